@@ -1,0 +1,13 @@
+# Every Windows test runs under Wine in a prefix owned by this build folder. The prefix is
+# created by the build itself, so test discovery never waits for Wine to set it up.
+set(VK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+
+add_custom_command(
+    OUTPUT ${VK_WINEPREFIX}/.vk-ready
+    COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh --boot
+    COMMENT "Preparing the Wine prefix")
+add_custom_target(wineprefix ALL DEPENDS ${VK_WINEPREFIX}/.vk-ready)

@@ -1,0 +1,2 @@
+// Entry of service.exe.
+int main() { return 0; }

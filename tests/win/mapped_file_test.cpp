@@ -1,0 +1,82 @@
+#include "common/text/mapped_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/text/format.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof(dir), dir);
+    return std::string(dir) + name;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(MappedFile, MapsTheWholeFileWithSuffix) {
+    const std::string path = TempPath("vk_mapped.ini");
+    WriteFileBytes(path, std::string("[a]\r\nb=c\r\n\0tail", 16));
+    MappedFile view;
+    const std::string stem = path.substr(0, path.size() - 4);
+    const char* data = view.Open(stem.c_str(), ".ini");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(view.Size(), 16u);
+    EXPECT_EQ(std::string(data, 16), std::string("[a]\r\nb=c\r\n\0tail", 16));
+
+    // A file that is mapped can still be read by others but not be replaced.
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    view.Close();
+    EXPECT_EQ(view.Data(), nullptr);
+    EXPECT_TRUE(DeleteFileA(path.c_str()));
+}
+
+TEST(MappedFile, GivesNoneForEmptyMissingOrNoPath) {
+    const std::string empty = TempPath("vk_empty.ini");
+    WriteFileBytes(empty, "");
+    MappedFile view;
+    EXPECT_EQ(view.Open(empty.c_str()), nullptr);
+    EXPECT_EQ(view.Open(TempPath("vk_does_not_exist.ini").c_str()), nullptr);
+    EXPECT_EQ(view.Open(""), nullptr);
+    EXPECT_EQ(view.Open(nullptr), nullptr);
+    // The empty file was closed again: it can be deleted.
+    EXPECT_TRUE(DeleteFileA(empty.c_str()));
+}
+
+TEST(MappedFile, ReopeningClosesThePreviousFile) {
+    const std::string first = TempPath("vk_first.txt");
+    const std::string second = TempPath("vk_second.txt");
+    WriteFileBytes(first, "one");
+    WriteFileBytes(second, "second");
+    MappedFile view;
+    ASSERT_NE(view.Open(first.c_str()), nullptr);
+    ASSERT_NE(view.Open(second.c_str()), nullptr);
+    EXPECT_EQ(view.Size(), 6u);
+    EXPECT_TRUE(DeleteFileA(first.c_str()));
+    view.Close();
+    EXPECT_TRUE(DeleteFileA(second.c_str()));
+}
+
+TEST(LocalTimeWin32, TimeStampHasTheFixedShape) {
+    char out[32];
+    ASSERT_EQ(FormatTimeStamp(out, sizeof(out)), 19u);
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    char year[8];
+    Format(year, sizeof(year), "%w", st.wYear);
+    EXPECT_EQ(std::string(out + 6, 4), year);
+    EXPECT_EQ(out[2], '.');
+    EXPECT_EQ(out[10], ' ');
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every test: sets the machine up, builds natively and for Windows, runs the native unit
+# tests and then the Windows tests under Wine. Exits non-zero when any test fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VK_BUILD_DIR:-$root/build}
+
+bash "$root/tools/setup.sh" || exit 1
+
+status=0
+run_suite() {  # name, build folder, extra configure arguments...
+    local name=$1 dir=$2
+    shift 2
+    echo "=== $name: configure and build"
+    if ! cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1; then
+        cat "$dir.configure.log"
+        echo "=== $name: configure FAILED"
+        status=1
+        return
+    fi
+    if ! cmake --build "$dir"; then
+        echo "=== $name: build FAILED"
+        status=1
+        return
+    fi
+    echo "=== $name: tests"
+    (cd "$dir" && ctest --output-on-failure -j2 --timeout 600) || status=1
+}
+
+mkdir -p "$build"
+run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=Debug
+run_suite "windows (under Wine)" "$build/win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake"
+
+if [ $status -eq 0 ]; then echo "=== all tests passed"; else echo "=== some tests FAILED"; fi
+exit $status
