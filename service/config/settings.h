@@ -1,0 +1,58 @@
+// The service's view of data\prog.ini.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Address families as the platform numbers them.
+constexpr int kFamilyIpv4 = 2;   // AF_INET
+constexpr int kFamilyIpv6 = 23;  // AF_INET6 on Windows
+
+struct IpServer {
+    std::string url;  // host[:port][/path], no scheme
+};
+
+struct Account {
+    // Read from the account's section.
+    std::string adapterId;  // IPv6 accounts: the adapter whose address is published; empty = none
+    std::string domain;     // section name without one leading "+"
+    std::string key;        // section name as written, sent with status messages
+    std::string user;       // empty = none
+    std::string password;   // empty = none
+    int family = kFamilyIpv4;
+
+    // Kept by the update cycle from pass to pass; never stored.
+    std::string lastAddress;   // address last sent with an answer that was not a refusal
+    std::string statusText;    // text of the last answer (at most 255 characters)
+    uint32_t closedSince = 0;  // seconds; 0 = open
+    uint32_t lastLookup = 0;   // seconds; the time of loading at first
+};
+
+struct ServiceSettings {
+    std::vector<IpServer> ipServers;  // file order
+    std::vector<Account> accounts;    // file order
+    std::string updateUrlTemplate;    // at most 511 characters; empty = built-in template
+    int tlsLevel = 0;                 // 0 = off, 10/11/12 = exactly TLS 1.0/1.1/1.2
+    bool dnsCheck = false;
+    bool log = false;
+};
+
+// Result codes of LoadIniData.
+enum LoadIniResult {
+    kIniOk = 0,
+    kIniUnreadable = 1,
+    kIniNoMemoryIpServer = 2,
+    kIniBadIpServer = 3,
+    kIniNoMemoryAccount = 4,
+    kIniBadDomain = 6,
+    kIniBadData = 7,
+    kIniBadUser = 8,
+    kIniBadPassword = 9,
+    kIniBadAdapterId = 10,
+    kIniNoIpServer = 11,
+};
+
+// Reads installDir\data\prog.ini into settings (which the caller passes in its defaults).
+// The key table must be loaded first: credentials are unscrambled while reading.
+int LoadIniData(const char* installDir, ServiceSettings* settings);
