@@ -1,0 +1,38 @@
+// Address texts: IPv4 in dotted decimal, IPv6 always in the full form of eight groups of four
+// lower-case hexadecimal digits (39 characters, no "::", no scope).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The "no address" value of the IPv4 functions. It equals 255.255.255.255, which therefore
+// cannot be told from an invalid text.
+constexpr uint32_t kNoIpv4 = 0xFFFFFFFFu;
+
+constexpr size_t kIpv4TextSize = 16;  // 15 characters and the NUL
+constexpr size_t kIpv6TextSize = 40;  // 39 characters and the NUL
+constexpr size_t kAddressTextSize = 48;
+
+// Finds the first dotted IPv4 address in text that stands on its own: it starts at the start
+// of the text or after white space, and ends at the end, ":" or white space. Returns its value
+// in network byte order and, when out (kIpv4TextSize) is given, copies it as written; kNoIpv4
+// when there is none.
+uint32_t ExtractIpv4(const char* text, char* out);
+
+// Reads four numbers (1 to 4 digits, 0 to 255) separated by single characters; one trailing
+// character is tolerated. Network byte order, or host order when asked; kNoIpv4 when invalid.
+uint32_t ParseIpv4(const char* text, bool hostOrder);
+
+// Writes the dotted text of a network-order value. Returns its length.
+size_t FormatIpv4(uint32_t value, char* out, size_t size);
+
+// Reads any IPv6 text form the platform accepts ("::" shortening, an embedded IPv4 address,
+// a "%scope" suffix, brackets with an optional port). Returns 0, or -1 when invalid.
+int ParseIpv6(const char* text, uint8_t bytes[16]);
+
+// Writes the full form. Returns 39, or 0 (nothing written) when size is below 40.
+size_t FormatIpv6(const uint8_t bytes[16], char* out, size_t size);
+
+// Rewrites an IPv6 text into the full form. Returns 39, or 0 when the text was left as it was
+// (size below 40, empty text, or no IPv6 address).
+size_t NormalizeIpv6(char* text, size_t size);
