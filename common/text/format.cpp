@@ -5,7 +5,7 @@ namespace {
 // Writes into the caller's buffer and silently drops whatever does not fit, keeping room for
 // the NUL.
 class Output {
-public:
+  public:
     Output(char* out, size_t capacity) : out_(out), capacity_(capacity) {}
 
     void Put(char c) {
@@ -19,7 +19,7 @@ public:
         return length_;
     }
 
-private:
+  private:
     char* out_;
     size_t capacity_;
     size_t length_ = 0;
@@ -119,8 +119,22 @@ void PutSize(Output& out, uint64_t value, unsigned width) {
 
 bool IsConversion(char c) {
     switch (c) {
-        case 's': case 'a': case 't': case 'c': case 'm': case 'l': case 'u': case 'w':
-        case 'd': case 'x': case 'X': case 'i': case 'U': case 'F': case 'I': case 'L':
+        case 's':
+        case 'a':
+        case 't':
+        case 'c':
+        case 'm':
+        case 'l':
+        case 'u':
+        case 'w':
+        case 'd':
+        case 'x':
+        case 'X':
+        case 'i':
+        case 'U':
+        case 'F':
+        case 'I':
+        case 'L':
             return true;
         default:
             return false;
@@ -176,8 +190,7 @@ size_t FormatList(char* out_buffer, size_t capacity, const char* format, FormatA
             case 't': {
                 const char* text = arg.Text();
                 if (text == nullptr) break;
-                for (; *text != '\0'; ++text)
-                    out.Put(*text == '\r' || *text == '\n' ? ' ' : *text);
+                for (; *text != '\0'; ++text) out.Put(*text == '\r' || *text == '\n' ? ' ' : *text);
                 break;
             }
             case 'c':
@@ -233,8 +246,8 @@ LocalTime ReadLocalTime() {
 }
 
 size_t FormatTimeStamp(char* out, size_t capacity, const LocalTime& t) {
-    return Format(out, capacity, "%2w.%2w.%w %2w:%2w:%2w", t.day, t.month, t.year, t.hour,
-                  t.minute, t.second);
+    return Format(out, capacity, "%2w.%2w.%w %2w:%2w:%2w", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
 }
 
 size_t FormatTimeStamp(char* out, size_t capacity) {

@@ -23,7 +23,7 @@ struct CountedString {
 };
 
 class FormatArg {
-public:
+  public:
     enum class Kind : uint8_t { kNone, kNumber, kText, kChar };
 
     FormatArg() = default;
@@ -40,7 +40,8 @@ public:
     FormatArg(long long v) : kind_(Kind::kNumber), number_(static_cast<unsigned long long>(v)) {}
     FormatArg(unsigned long long v) : kind_(Kind::kNumber), number_(v) {}
     FormatArg(const char* v) : kind_(Kind::kText), text_(v) {}
-    FormatArg(const unsigned char* v) : kind_(Kind::kText), text_(reinterpret_cast<const char*>(v)) {}
+    FormatArg(const unsigned char* v)
+        : kind_(Kind::kText), text_(reinterpret_cast<const char*>(v)) {}
     FormatArg(std::nullptr_t) : kind_(Kind::kText), text_(nullptr) {}
     FormatArg(const std::string& v) : kind_(Kind::kText), text_(v.c_str()) {}
     FormatArg(const CountedString& v) : kind_(Kind::kText), text_(v.text) {}
@@ -50,7 +51,7 @@ public:
     // The argument as a text pointer; null for anything that is not a text.
     const char* Text() const { return kind_ == Kind::kText ? text_ : nullptr; }
 
-private:
+  private:
     Kind kind_ = Kind::kNone;
     uint64_t number_ = 0;
     const char* text_ = nullptr;

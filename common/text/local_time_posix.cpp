@@ -7,6 +7,6 @@ LocalTime SystemLocalTime() {
     struct tm t {};
     localtime_r(&now, &t);
     return LocalTime{static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
-                     static_cast<uint16_t>(t.tm_mday), static_cast<uint16_t>(t.tm_hour),
-                     static_cast<uint16_t>(t.tm_min), static_cast<uint16_t>(t.tm_sec)};
+                     static_cast<uint16_t>(t.tm_mday),        static_cast<uint16_t>(t.tm_hour),
+                     static_cast<uint16_t>(t.tm_min),         static_cast<uint16_t>(t.tm_sec)};
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class MappedFile {
-public:
+  public:
     MappedFile() = default;
     ~MappedFile() { Close(); }
     MappedFile(const MappedFile&) = delete;
@@ -21,7 +21,7 @@ public:
     const char* Data() const { return view_; }
     uint32_t Size() const { return size_; }
 
-private:
+  private:
     void* file_ = nullptr;     // platform file handle; null when none
     void* mapping_ = nullptr;  // platform mapping handle
     const char* view_ = nullptr;

@@ -8,7 +8,8 @@ int ParseUrl(const char* url, char* host, char* path, int defaultPort) {
     if (url == nullptr) url = "";
 
     const char* slash = std::strchr(url, '/');
-    const size_t hostLength = slash != nullptr ? static_cast<size_t>(slash - url) : std::strlen(url);
+    const size_t hostLength =
+        slash != nullptr ? static_cast<size_t>(slash - url) : std::strlen(url);
     if (slash != nullptr && slash[1] != '\0') {
         const size_t pathLength = std::strlen(slash + 1);
         if (pathLength > kUrlPartSize - 1) return 0;

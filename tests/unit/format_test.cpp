@@ -62,8 +62,8 @@ TEST(Format, Conversions) {
         {"%q%l", {9u}, "%q9"},
         {"%5q", {}, "%5q"},
         {"%.5s", {abcdef}, "%.5s"},
-        {"%l %l", {1u}, "1 0"},          // a missing argument reads as 0
-        {"%s|%l", {5u, "x"}, "|0"},      // arguments of the wrong kind read as empty / 0
+        {"%l %l", {1u}, "1 0"},      // a missing argument reads as 0
+        {"%s|%l", {5u, "x"}, "|0"},  // arguments of the wrong kind read as empty / 0
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);

@@ -41,11 +41,13 @@ TEST(ReadLine, Table) {
         {"leading white space goes", "  \t key=value\r\n", 20, nullptr, {"key=value"}},
         {"CR, LF and CR LF end lines", "a\rb\nc\r\nd", 20, nullptr, {"a", "b", "c", "d"}},
         {"last line without line end", "x\ny", 20, nullptr, {"x", "y"}},
-        {"comment lines of any length", "<" + std::string(500, 'z') + "\n  <x\nAB\n<", 10,
-         "<", {"AB"}},
+        {"comment lines of any length",
+         "<" + std::string(500, 'z') + "\n  <x\nAB\n<",
+         10,
+         "<",
+         {"AB"}},
         {"no comment characters given", "<a\n", 10, nullptr, {"<a"}},
-        {"a NUL ends the text", std::string("one\ntw\0o\nthree", 14), 20, nullptr,
-         {"one", "tw"}},
+        {"a NUL ends the text", std::string("one\ntw\0o\nthree", 14), 20, nullptr, {"one", "tw"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,8 +1,7 @@
 #include "common/text/mapped_file.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
