@@ -1,14 +1,27 @@
 // The service log, logfiles\service.log: one formatted entry per WriteLog call.
 #pragma once
 
+#include <string>
+
 #include "common/text/format.h"
+
+class LogFileAccess;
 
 // When set, the next entry is preceded by an empty line; WriteLog clears it.
 extern bool LogGapPending;
 
-// The log file's full path; an empty path turns logging off.
+// The log file's full path; an empty path turns logging off, and so does a path longer than
+// 255 characters (it would not name the file meant).
 void SetLogPath(const char* path);
 const char* LogPath();
+
+// The log path of a program: everything up to its path's last backslash followed by
+// "\logfiles\service.log". Empty (logging off) when the path has no backslash or the result
+// would be longer than 255 characters.
+std::string LogPathForProgram(const char* programPath);
+
+// The file operations WriteLog uses; nullptr restores the system's (tests install their own).
+void SetLogFileAccess(LogFileAccess* access);
 
 // Appends one entry. A leading "-" in format asks for a separator line after the entry; a
 // leading CR LF (after the "-") moves the line break in front of the time stamp. Failures

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/text/clock.h"
+#include "common/text/whole_file.h"
+#include "service/config/service_log.h"
+
+namespace {
+
+const std::string kStamp = "07.12.2026 03:17:42 ";
+
+LocalTime FixedLocalTime() { return LocalTime{2026, 12, 7, 3, 17, 42}; }
+
+std::string TempPath(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof(dir), dir);
+    return std::string(dir) + name;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof(block), f)) > 0;) bytes.append(block, n);
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+class ServiceLogFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLocalTimeSource(FixedLocalTime);
+        path_ = TempPath("vk_service.log");
+        DeleteFileA(path_.c_str());
+        SetLogPath(path_.c_str());
+    }
+    void TearDown() override {
+        SetLogPath("");
+        SetLocalTimeSource(nullptr);
+        DeleteFileA(path_.c_str());
+    }
+    std::string path_;
+};
+
+TEST_F(ServiceLogFileTest, CreatesAppendsAndLetsOthersReadMeanwhile) {
+    // A reader holding the file open (shared) does not stop the writer.
+    WriteLog("eins\r\n");
+    HANDLE reader = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    WriteLog("-zwei %l\r\n", 2u);
+    CloseHandle(reader);
+    EXPECT_EQ(ReadBytes(path_),
+              kStamp + "eins\r\n" + kStamp + "zwei 2\r\n" + std::string(60, '-') + "\r\n");
+}
+
+TEST_F(ServiceLogFileTest, KeepsExactly500000BytesAndTrims500001) {
+    std::string log;
+    for (unsigned i = 0; log.size() < 500001; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof(line), "%06u%.*s\r\n", i, static_cast<int>(i % 23),
+                      "abcdefghijklmnopqrstuvw");
+        log += line;
+    }
+    const std::string at500000 = log.substr(0, 500000);
+    WriteBytes(path_, at500000);
+    WriteLog("neu\r\n");
+    EXPECT_EQ(ReadBytes(path_), at500000 + kStamp + "neu\r\n");
+
+    const std::string at500001 = log.substr(0, 500001);
+    WriteBytes(path_, at500001);
+    WriteLog("neu\r\n");
+    const std::string kept = at500001.substr(at500001.find('\n', 50000) + 1);
+    EXPECT_EQ(ReadBytes(path_), kept + kStamp + "neu\r\n");
+}
+
+TEST_F(ServiceLogFileTest, AMissingDirectoryIsNotCreated) {
+    const std::string dir = TempPath("vk_no_such_dir");
+    RemoveDirectoryA(dir.c_str());
+    SetLogPath((dir + "\\service.log").c_str());
+    WriteLog("x\r\n");
+    EXPECT_EQ(GetFileAttributesA(dir.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WholeFileWin32, ReadsWholeFilesAndRefusesEmptyOnes) {
+    const std::string path = TempPath("vk_whole.ini");
+    WriteBytes(path, "[#ipserver]\r\na=b\r\n");
+    WholeFile file;
+    ASSERT_NE(file.Read(path.c_str()), nullptr);
+    EXPECT_EQ(std::string(file.Data(), file.Size()), "[#ipserver]\r\na=b\r\n");
+
+    // Opened for reading shared for reading only: a writer holding the file makes it fail.
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(file.Read(path.c_str()), nullptr);
+    CloseHandle(writer);
+
+    WriteBytes(path, "");
+    EXPECT_EQ(file.Read(path.c_str()), nullptr);
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(file.Read(path.c_str()), nullptr);
+}
+
+TEST(ClockWin32, FollowsTheSystemTime) {
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    const uint64_t now = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    EXPECT_NEAR(static_cast<double>(SecondsClock()), static_cast<double>(SecondsFromFileTime(now)),
+                2.0);
+    EXPECT_NEAR(static_cast<double>(MillisecondClock()),
+                static_cast<double>(MillisecondsFromFileTime(now)), 2000.0);
+}
+
+}  // namespace
