@@ -1,5 +1,5 @@
 // Native stand-in so that portable code which reads files through MappedFile runs in the
-// native tests.
+// native tests. Windows paths (with backslashes) are opened with forward slashes.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +16,8 @@ const char* MappedFile::Open(const char* path, const char* suffix) {
     std::string full(path);
     if (suffix != nullptr) full += suffix;
     if (full.size() > 511) full.resize(511);
+    for (char& c : full)
+        if (c == '\\') c = '/';
 
     const int fd = open(full.c_str(), O_RDONLY);
     if (fd < 0) return nullptr;

@@ -1,0 +1,150 @@
+#include "service/config/settings.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/keyfile/scrambler.h"
+#include "common/text/clock.h"
+#include "common/text/line_reader.h"
+#include "common/text/whole_file.h"
+
+namespace {
+
+constexpr char kIniFileName[] = "\\data\\prog.ini";
+constexpr size_t kLineCapacity = 1022;  // in a buffer of 1024 bytes
+constexpr size_t kMaxTemplate = 511;
+
+// Names match when they begin with the word (so "dns2" counts as "dns"); "" matches nothing.
+bool Matches(const std::string& name, const char* word) {
+    return name.compare(0, std::strlen(word), word) == 0;
+}
+
+// Copies a text; an empty source counts as a failed copy, as does a lack of memory.
+bool CopyText(const char* begin, size_t length, std::string* out) {
+    if (length == 0) return false;
+    try {
+        out->assign(begin, length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CopyText(const char* text, std::string* out) { return CopyText(text, std::strlen(text), out); }
+
+// "ssl": a decimal number of 0 to 12; anything else (no leading digit, or larger) means 10.
+int TlsLevelFrom(const char* value) {
+    if (*value < '0' || *value > '9') return 10;
+    int number = 0;
+    for (const char* p = value; *p >= '0' && *p <= '9'; ++p) {
+        number = number * 10 + (*p - '0');
+        if (number > 12) return 10;
+    }
+    return number;
+}
+
+// One account section's key line. Returns a result code (kIniOk to go on).
+int ReadAccountKey(const std::string& key, const char* value, Account* account) {
+    if (Matches(key, "data")) {
+        Scrambler scrambler;
+        ScramblerSeed(&scrambler);
+        const char* plain = Unscramble(&scrambler, value, kUnscrambleCapacityService);
+        if (plain == nullptr) return kIniBadData;
+        const char* colon = std::strchr(plain, ':');
+        if (colon == nullptr) return kIniBadData;
+        if (!CopyText(plain, static_cast<size_t>(colon - plain), &account->user))
+            return kIniBadUser;
+        if (!CopyText(colon + 1, &account->password)) return kIniBadPassword;
+    } else if (Matches(key, "id")) {
+        if (!CopyText(value, &account->adapterId)) return kIniBadAdapterId;
+        account->family = kFamilyIpv6;
+    }
+    return kIniOk;
+}
+
+}  // namespace
+
+int LoadIniData(const char* installDir, ServiceSettings* settings) {
+    if (installDir == nullptr) return kIniUnreadable;
+    WholeFile file;
+    {
+        std::string path;
+        try {
+            path = std::string(installDir) + kIniFileName;
+        } catch (const std::bad_alloc&) {
+            return kIniUnreadable;
+        }
+        if (file.Read(path.c_str()) == nullptr) return kIniUnreadable;
+    }
+
+    TextCursor cursor{file.Data(), file.Data() + file.Size()};
+    std::string section;  // empty: key lines are ignored
+    int sectionCount = 0;
+    int lastAccountSection = 0;
+    bool ipServerFound = false;
+    char line[kLineCapacity + 2];
+
+    while (ReadLine(&cursor, line, kLineCapacity) != 0) {
+        if (line[0] == '[' && std::strchr(line, ']') != nullptr) {
+            const char* name = line + 1;
+            const char* close = std::strchr(name, ']');
+            if (close[1] == ']') ++close;  // "[name]]" keeps one closing bracket
+            ++sectionCount;
+            if (!CopyText(name, static_cast<size_t>(close - name), &section)) section.clear();
+            continue;
+        }
+        if (section.empty()) continue;
+        const char* equals = std::strchr(line, '=');
+        if (equals == nullptr) continue;
+        std::string key;
+        if (!CopyText(line, static_cast<size_t>(equals - line), &key)) key.clear();
+        const char* value = equals + 1;
+
+        if (Matches(section, "#ipserver")) {
+            IpServer server;
+            if (!CopyText(value, &server.url)) return kIniBadIpServer;
+            try {
+                settings->ipServers.push_back(std::move(server));
+            } catch (const std::bad_alloc&) {
+                return kIniNoMemoryIpServer;
+            }
+            ipServerFound = true;
+        } else if (Matches(section, "#updateserver")) {
+            if (Matches(key, "vorlanek_update_url")) {
+                // A longer template would not fit the request; it is not taken.
+                const size_t length = std::strlen(value);
+                if (length <= kMaxTemplate) {
+                    if (length == 0)
+                        settings->updateUrlTemplate.clear();
+                    else if (!CopyText(value, length, &settings->updateUrlTemplate))
+                        settings->updateUrlTemplate.clear();
+                }
+            } else if (Matches(key, "ssl")) {
+                settings->tlsLevel = TlsLevelFrom(value);
+            } else if (Matches(key, "dns")) {
+                settings->dnsCheck = value[0] == '1';
+            }
+        } else if (Matches(section, "#logfile")) {
+            if (Matches(key, "log") && value[0] == '1') settings->log = true;
+        } else if (section[0] != '#') {
+            if (sectionCount != lastAccountSection) {
+                lastAccountSection = sectionCount;
+                try {
+                    settings->accounts.emplace_back();
+                } catch (const std::bad_alloc&) {
+                    return kIniNoMemoryAccount;
+                }
+                Account& account = settings->accounts.back();
+                account.family = kFamilyIpv4;
+                account.lastLookup = SecondsClock();
+                const size_t plus = section[0] == '+' ? 1 : 0;
+                if (!CopyText(section.c_str() + plus, section.size() - plus, &account.domain) ||
+                    !CopyText(section.c_str(), section.size(), &account.key))
+                    return kIniBadDomain;
+            }
+            const int result = ReadAccountKey(key, value, &settings->accounts.back());
+            if (result != kIniOk) return result;
+        }
+    }
+    return ipServerFound ? kIniOk : kIniNoIpServer;
+}
