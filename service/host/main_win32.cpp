@@ -2,8 +2,10 @@
 // otherwise the service itself. Nothing is ever printed; failures go to the log.
 #include "service/host/command_line.h"
 #include "service/host/service_control.h"
+#include "service/host/xp_compat.h"
 
 int main(int argc, char** argv) {
+    InitXpCompat();
     InitProgramPaths();
     switch (ParseServiceCommand(argc, argv)) {
         case ServiceCommand::kInstall:
