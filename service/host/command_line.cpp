@@ -33,15 +33,3 @@ bool QuotedProgramPath(const char* programPath, char* out, size_t capacity) {
     out[length + 2] = '\0';
     return true;
 }
-
-void LogPathFromProgramPath(const char* programPath, char* out, size_t capacity) {
-    static const char kLogName[] = "\\logfiles\\service.log";
-    if (capacity == 0) return;
-    out[0] = '\0';
-    const char* slash = strrchr(programPath, '\\');
-    if (slash == nullptr) return;
-    size_t dirLength = static_cast<size_t>(slash - programPath);
-    if (dirLength + sizeof(kLogName) > capacity) return;
-    memcpy(out, programPath, dirLength);
-    memcpy(out + dirLength, kLogName, sizeof(kLogName));
-}

@@ -1,4 +1,4 @@
-// What service.exe was asked to do, and the paths it derives from its own location.
+// What service.exe was asked to do, and the quoted path it registers itself with.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +18,3 @@ ServiceCommand ParseServiceCommand(int argc, const char* const* argv);
 // Writes the program's full path in double quotes. Returns false (and an empty text) when it
 // does not fit.
 bool QuotedProgramPath(const char* programPath, char* out, size_t capacity);
-
-// Writes the log path: the program's directory followed by "\logfiles\service.log"; an empty
-// text when the path has no backslash or the result does not fit (logging stays off rather
-// than writing somewhere else).
-void LogPathFromProgramPath(const char* programPath, char* out, size_t capacity);

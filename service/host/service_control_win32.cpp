@@ -63,9 +63,7 @@ void InitProgramPaths() {
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) path[0] = '\0';
     QuotedProgramPath(path, programPath, sizeof(programPath));
-    char logPath[256];
-    LogPathFromProgramPath(path, logPath, sizeof(logPath));
-    SetLogPath(logPath);
+    SetLogPath(LogPathForProgram(path).c_str());
 }
 
 void InstallService() {

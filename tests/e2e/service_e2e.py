@@ -26,6 +26,7 @@ DOMAIN = "home.example.org"
 STAMP = r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"
 
 ERROR_SERVICE_DOES_NOT_EXIST = 1060
+ERROR_SERVICE_EXISTS = 1073
 ERROR_SERVICE_NOT_ACTIVE = 1062
 ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063
 
@@ -95,10 +96,10 @@ class Scenario:
         self.inst.service("-u")
         open(self.inst.log_path, "w").close()
 
-    def wait_log(self, text, timeout):
+    def wait_log(self, text, timeout, count=1):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if text in self.inst.log():
+            if self.inst.log().count(text) >= count:
                 return True
             time.sleep(0.2)
         return False
@@ -191,20 +192,6 @@ def test_first_pass_then_stop(args):
         check(took < 15, "stopping took %.1f s" % took)
         check(s.inst.log().endswith("Der RevEve Dienst wurde beendet\r\n" + "-" * 60 + "\r\n"),
               "last log entry", s.inst.log()[-200:])
-        time.sleep(2)  # the process reports stopped and ends
-
-        # "-s" on the stopped service is a logged failure with the platform's code.
-        code = s.inst.service("-s")
-        check(code == ERROR_SERVICE_NOT_ACTIVE, "-s on a stopped service gave %d" % code)
-        check("ControlService - %d\r\n" % ERROR_SERVICE_NOT_ACTIVE in s.inst.log(),
-              "ControlService entry", s.inst.log()[-300:])
-
-        # "-u" removes it; a second "-u" finds nothing to open.
-        check(s.inst.service("-u") == 0, "-u failed", s.inst.log()[-300:])
-        code = s.inst.service("-u")
-        check(code == ERROR_SERVICE_DOES_NOT_EXIST, "second -u gave %d" % code)
-        check("OpenService - %d\r\n" % ERROR_SERVICE_DOES_NOT_EXIST in s.inst.log(),
-              "OpenService entry", s.inst.log()[-300:])
     finally:
         s.close()
 
@@ -240,6 +227,64 @@ def test_refusal_then_uninstall(args):
         check(code == ERROR_SERVICE_DOES_NOT_EXIST, "service still registered: %d" % code)
     finally:
         s.close()
+
+
+def test_control(args):
+    s = Scenario(args)
+    try:
+        s.start_recorder()
+        check(s.inst.service("-I") == 0, "-I failed", s.inst.log())
+        check(s.wait_log("Der RevEve Dienst wurde gestartet", 30), "service did not start",
+              s.inst.log())
+        # Installing twice fails with the platform's code for an existing service.
+        code = s.inst.service("-i")
+        check(code == ERROR_SERVICE_EXISTS, "second -i gave %d" % code)
+        check("CreateService - %d\r\n" % ERROR_SERVICE_EXISTS in s.inst.log(),
+              "CreateService entry", s.inst.log())
+
+        check(s.inst.service("-s") == 0, "-s on the running service failed", s.inst.log())
+        check(s.wait_log("Der RevEve Dienst wurde beendet", 20), "service did not stop",
+              s.inst.log())
+        wait_state(s, "STOPPED")
+
+        # "-s" on the stopped service is a logged failure with the platform's code.
+        code = s.inst.service("-s")
+        check(code == ERROR_SERVICE_NOT_ACTIVE, "-s on a stopped service gave %d" % code)
+        check(s.inst.log().endswith("ControlService - %d\r\n" % ERROR_SERVICE_NOT_ACTIVE),
+              "ControlService entry", s.inst.log()[-300:])
+
+        # "-r" starts it again and waits until it runs.
+        check(s.inst.service("-r") == 0, "-r failed", s.inst.log()[-300:])
+        check(service_state(s) == "RUNNING", "not running after -r", service_state(s))
+
+        # "-u" stops and removes it; a second "-u" finds nothing to open.
+        check(s.inst.service("-u") == 0, "-u failed", s.inst.log()[-300:])
+        check(s.wait_log("Der RevEve Dienst wurde beendet", 20, count=2), "service did not stop",
+              s.inst.log())
+        deadline = time.time() + 20
+        while True:
+            code = s.inst.service("-u")
+            if code == ERROR_SERVICE_DOES_NOT_EXIST or time.time() > deadline:
+                break
+            time.sleep(1)
+        check(code == ERROR_SERVICE_DOES_NOT_EXIST, "second -u gave %d" % code)
+        check(s.inst.log().endswith("OpenService - %d\r\n" % ERROR_SERVICE_DOES_NOT_EXIST),
+              "OpenService entry", s.inst.log()[-300:])
+    finally:
+        s.close()
+
+
+def service_state(s):
+    out = s.prefix.run(["sc", "query", vk_install.SERVICE_NAME]).stdout
+    m = re.search(r"STATE\s*:\s*\d+\s+(\w+)", out)
+    return m.group(1) if m else out
+
+
+def wait_state(s, state, timeout=20):
+    deadline = time.time() + timeout
+    while service_state(s) != state:
+        check(time.time() < deadline, "service not %s" % state, service_state(s))
+        time.sleep(0.5)
 
 
 def test_by_hand(args):
@@ -322,6 +367,7 @@ def test_xp_imports(args):
 TESTS = {
     "first_pass_then_stop": test_first_pass_then_stop,
     "refusal_then_uninstall": test_refusal_then_uninstall,
+    "control": test_control,
     "by_hand": test_by_hand,
     "xp_imports": test_xp_imports,
 }

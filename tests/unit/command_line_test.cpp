@@ -38,25 +38,12 @@ TEST(ServiceCommandLine, SwitchCountsOnlyAsTheSingleArgument) {
     }
 }
 
-TEST(ServiceCommandLine, ProgramAndLogPaths) {
+TEST(ServiceCommandLine, QuotedProgramPath) {
     char buf[512];
     ASSERT_TRUE(QuotedProgramPath("C:\\Program Files\\RevEve\\service.exe", buf, sizeof(buf)));
     EXPECT_STREQ("\"C:\\Program Files\\RevEve\\service.exe\"", buf);
     EXPECT_FALSE(QuotedProgramPath("C:\\a.exe", buf, 10));
     EXPECT_STREQ("", buf);
-
-    LogPathFromProgramPath("C:\\Program Files\\RevEve\\service.exe", buf, 256);
-    EXPECT_STREQ("C:\\Program Files\\RevEve\\logfiles\\service.log", buf);
-    LogPathFromProgramPath("service.exe", buf, 256);
-    EXPECT_STREQ("", buf);
-
-    // A directory so long that the log path would not fit turns logging off.
-    std::string dir(235, 'd');
-    LogPathFromProgramPath((dir + "\\service.exe").c_str(), buf, 256);
-    EXPECT_STREQ("", buf);
-    dir.resize(234);
-    LogPathFromProgramPath((dir + "\\service.exe").c_str(), buf, 256);
-    EXPECT_EQ(dir + "\\logfiles\\service.log", buf);
 }
 
 }  // namespace
