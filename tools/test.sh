@@ -27,10 +27,18 @@ run_suite() {  # name, build folder, extra configure arguments...
     (cd "$dir" && ctest --output-on-failure -j2 --timeout 600) || status=1
 }
 
+# The OpenSSL libraries for the TLS tests, built once per machine into a cache.
+openssl_dir=$(bash "$root/tools/build_openssl.sh" | tail -n 1) || openssl_dir=
+if [ -z "$openssl_dir" ]; then
+    echo "=== OpenSSL libraries FAILED to build: the TLS tests are skipped"
+    status=1
+fi
+
 mkdir -p "$build"
 run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=Debug
 run_suite "windows (under Wine)" "$build/win" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
+    ${openssl_dir:+-DVK_OPENSSL_DIR="$openssl_dir"}
 
 if [ $status -eq 0 ]; then echo "=== all tests passed"; else echo "=== some tests FAILED"; fi
 exit $status
