@@ -1,0 +1,31 @@
+// TLS over OpenSSL loaded at run time (libssl-1_1.dll and libcrypto-1_1.dll from the program's
+// own directory). Levels: 0 = off, 10, 11, 12 = exactly TLS 1.0, 1.1, 1.2.
+#pragma once
+
+#include <cstddef>
+
+struct Connection;
+
+constexpr int kTlsOff = 0;
+constexpr int kTls10 = 10;
+constexpr int kTls11 = 11;
+constexpr int kTls12 = 12;
+
+// Loads both libraries from the running program's directory and binds the functions. Writes
+// the outcome into message (no line end; the caller logs it). Returns level when TLS is ready,
+// 0 otherwise; the service then runs without TLS.
+int LoadTls(int level, char* message, size_t size);
+
+// The same, for the libraries beside programPath (a program's full path, quotes allowed).
+int LoadTlsFrom(const char* programPath, int level, char* message, size_t size);
+
+// True between a successful LoadTls and ReleaseTls.
+bool TlsLoaded();
+
+// Client handshake for exactly the level's version on the connection's connected socket;
+// stores context and session in the connection. Logs the outcome; on success writes
+// "<cipher> <version>" into tlsInfo (kTlsInfoSize) when given.
+bool StartTls(Connection* connection, int level, char* tlsInfo);
+
+// Releases libssl, then libcrypto. Connections must be closed before.
+void ReleaseTls();
