@@ -36,3 +36,24 @@ size_t FormatIpv6(const uint8_t bytes[16], char* out, size_t size);
 // Rewrites an IPv6 text into the full form. Returns 39, or 0 when the text was left as it was
 // (size below 40, empty text, or no IPv6 address).
 size_t NormalizeIpv6(char* text, size_t size);
+
+// Detection of the addresses to publish (Windows edge).
+
+// Asks the IP server at url (host[:port][/path]) over plain HTTP and IPv4 for the caller's
+// public address and writes it into out (kIpv4TextSize). Logs why it failed; out is then
+// empty.
+bool QueryIpServer(const char* url, char* out);
+
+// Writes the first DNS-eligible IPv6 address of the first adapter whose identifier contains
+// adapterId into out (kAddressTextSize), in the full form. Returns 0, or 1 (the size query
+// failed), 2 (no memory), 3 (the list could not be read), 4 (no such adapter or address, or
+// stopped). The adapter list's buffer is kept from call to call.
+int GetAdapterIpv6(const char* adapterId, char* out, size_t size);
+
+// Frees the kept adapter list buffer (the worker's clean-up).
+void ReleaseAdapterList();
+
+// Looks name up for family 2 or 23. Returns the IPv4 value (family 2) or 1 (family 23), and
+// writes the address text into out (kAddressTextSize) when given; for family 23 without out,
+// copies the 16 bytes to bytes when given. kNoIpv4 when there is no address of the family.
+uint32_t ResolveName(int family, const char* name, char* out, uint8_t* bytes);
