@@ -206,31 +206,69 @@ TEST_F(ConnectionTest, TlsTakesPort443InsteadOf80Only) {
     closesocket(s);
 }
 
-TEST_F(ConnectionTest, ConnectTimeOutBelow1000CountsInSeconds) {
-    // A listener whose backlog is full leaves further connections unanswered.
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(listen(s, 0), 0);
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::vector<SocketHandle> filled;
-    DWORD elapsed = 0;
-    for (int i = 0; i < 8; ++i) {
-        const DWORD start = GetTickCount();
-        const SocketHandle c =
-            ConnectAddress(AF_INET, reinterpret_cast<sockaddr*>(&address), 1, false);
-        elapsed = GetTickCount() - start;
-        if (c == kNoSocket) break;
-        filled.push_back(c);
+// A listener whose backlog is full leaves further connections unanswered.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address_);
+        if (bind(listener_, Address(), length) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
+            return;
+        for (int i = 0; i < 8; ++i) {
+            const SocketHandle c = ConnectAddress(AF_INET, Address(), 1, false);
+            if (c == kNoSocket) {
+                full_ = true;
+                break;
+            }
+            filled_.push_back(c);
+        }
     }
-    for (SocketHandle c : filled) closesocket(static_cast<SOCKET>(c));
-    closesocket(s);
-    ASSERT_LT(filled.size(), 8u) << "the backlog never filled up";
-    EXPECT_GE(elapsed, 900u);
-    EXPECT_LT(elapsed, 3000u);
+    ~FullListener() {
+        for (SocketHandle c : filled_) closesocket(static_cast<SOCKET>(c));
+        closesocket(listener_);
+    }
+    bool Full() const { return full_; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address_); }
+
+  private:
+    SOCKET listener_;
+    sockaddr_in address_ = {};
+    std::vector<SocketHandle> filled_;
+    bool full_ = false;
+};
+
+TEST_F(ConnectionTest, ConnectTimeOutBelow1000CountsInSecondsAndAStopEndsIt) {
+    FullListener listener;
+    ASSERT_TRUE(listener.Full()) << "the backlog never filled up";
+    const struct {
+        uint32_t timeout;
+        DWORD least, most;
+    } rows[] = {{1, 900, 1800}, {1500, 1400, 2300}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.timeout);
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(ConnectAddress(AF_INET, listener.Address(), row.timeout, false), kNoSocket);
+        const DWORD elapsed = GetTickCount() - start;
+        EXPECT_GE(elapsed, row.least);
+        EXPECT_LT(elapsed, row.most);
+    }
+
+    // A stop request ends a long connection wait at once.
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetStopEvent(stop);
+    std::thread stopper([stop] {
+        Sleep(300);
+        SetEvent(stop);
+    });
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(ConnectAddress(AF_INET, listener.Address(), 30, false), kNoSocket);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    stopper.join();
+    SetStopEvent(nullptr);
+    CloseHandle(stop);
 }
 
 }  // namespace
