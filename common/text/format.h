@@ -18,7 +18,7 @@
 #include <string>
 
 // The "%a" argument: an object whose first field is the character pointer.
-struct CountedString {
+struct CountedText {
     const char* text;
 };
 
@@ -44,7 +44,7 @@ class FormatArg {
         : kind_(Kind::kText), text_(reinterpret_cast<const char*>(v)) {}
     FormatArg(std::nullptr_t) : kind_(Kind::kText), text_(nullptr) {}
     FormatArg(const std::string& v) : kind_(Kind::kText), text_(v.c_str()) {}
-    FormatArg(const CountedString& v) : kind_(Kind::kText), text_(v.text) {}
+    FormatArg(const CountedText& v) : kind_(Kind::kText), text_(v.text) {}
 
     // The argument as an unsigned number (a 32-bit conversion keeps the low 32 bits).
     uint64_t Number() const { return kind_ == Kind::kNumber || kind_ == Kind::kChar ? number_ : 0; }
