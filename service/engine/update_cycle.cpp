@@ -1,0 +1,422 @@
+#include "service/engine/update_cycle.h"
+
+#include <cstring>
+#include <vector>
+
+#include "service/engine/address.h"
+#include "service/engine/update_request.h"
+#include "service/engine/url.h"
+
+namespace {
+
+constexpr size_t kInstallDirSize = 256;
+constexpr size_t kTlsInfoSize = 128;
+constexpr size_t kIpv4CacheSize = 32;
+constexpr size_t kAccountStatusTextLength = 255;  // what an account keeps of a status text
+constexpr size_t kAnswerSize = 16384;             // the transport's answer buffer
+constexpr size_t kKeptAnswerLength = 30;          // of a faulty answer, for the log
+
+constexpr uint32_t kClosedSeconds = 3600;
+constexpr uint32_t kLookupSeconds = 600;
+constexpr uint32_t kConnectTimeoutMs = 60000;
+constexpr uint32_t kPassPauseMs = 120000;
+constexpr uint32_t kSystemStartPauseMs = 60000;
+constexpr uint32_t kFailedStartRepeatMs = 20000;
+
+// Reported when the executable's path holds no directory (ERROR_BAD_PATHNAME).
+constexpr uint32_t kErrorBadPathName = 161;
+
+const char kStartedEntry[] = "Der RevEve Dienst wurde gestartet\r\n";
+const char kStoppedEntry[] = "-Der RevEve Dienst wurde beendet\r\n";
+
+void CopyText(char* out, size_t capacity, const char* text) { Format(out, capacity, "%s", text); }
+
+class UpdateCycle {
+  public:
+    explicit UpdateCycle(UpdateWorld& world) : world_(world) {}
+
+    void Run() {
+        Log(kStartedEntry);
+        const uint32_t eventError = world_.StopEventError();
+        if (eventError != 0) {
+            // Without the event no pause can wait and no stop can reach us: report the failure
+            // once and end, so the service stops instead of spinning or hanging.
+            Log("CreateEvent() error %u\r\n", eventError);
+            world_.SendStatus(MakeStatusCode(kKindError, 0), nullptr, nullptr);
+            world_.SetGuiListening(true);
+            Log(kStoppedEntry);
+            return;
+        }
+        bool started = false;
+        try {
+            started = StartUp();
+            if (started) Passes();
+        } catch (...) {
+            // Whatever went wrong, the worker still releases everything and ends.
+            started = true;
+        }
+        if (started) {
+            CleanUp();
+        } else {
+            FailedStart();
+        }
+    }
+
+  private:
+    // Start-up up to TLS; false when a step failed (its log entry is written).
+    bool StartUp() {
+        const int wsaError = world_.StartWinsock();
+        if (wsaError != 0) {
+            Log("WSAStartup() error %u\r\n", wsaError);
+            return false;
+        }
+        winsockStarted_ = true;
+
+        char modulePath[kInstallDirSize] = "";
+        uint32_t pathError = world_.GetModulePath(modulePath, sizeof(modulePath));
+        if (pathError == 0) {
+            char* slash = std::strrchr(modulePath, '\\');
+            if (slash == nullptr) {
+                pathError = kErrorBadPathName;
+            } else {
+                *slash = '\0';
+                CopyText(installDir_, sizeof(installDir_), modulePath);
+            }
+        }
+        if (pathError != 0) {
+            Log("GetModuleFileName() error %u\r\n", pathError);
+            return false;
+        }
+
+        if (!world_.LoadKeyFile(installDir_)) {
+            Log("Load keyfile error\r\n");
+            return false;
+        }
+        const int iniResult = world_.LoadIniData(installDir_, &settings_);
+        if (iniResult != 0) {
+            Log("LoadIniData() error %l\r\n", iniResult);
+            return false;
+        }
+
+        const char* url = settings_.updateUrlTemplate.empty() ? kBuiltInUpdateUrl
+                                                              : settings_.updateUrlTemplate.c_str();
+        port_ = ParseUrl(url, host_, path_, 80);
+        if (port_ == 0) {
+            Log("Parser error: url 'updateserver'\r\n");
+            return false;
+        }
+
+        Status(MakeStatusCode(kKindStarted, 0));
+        if (settings_.tlsLevel > 0) {
+            tlsInEffect_ = world_.LoadTls(settings_.tlsLevel, tlsInfo_, sizeof(tlsInfo_));
+            Log("%s\r\n", tlsInfo_);
+        }
+        return true;
+    }
+
+    // Reports the failed start every 20 s until the stop, then releases what was started.
+    void FailedStart() {
+        do {
+            Status(MakeStatusCode(kKindError, 0));
+            world_.SetGuiListening(true);
+        } while (!world_.Pause(kFailedStartRepeatMs));
+        if (winsockStarted_) world_.StopWinsock();
+        world_.CloseStopEvent();
+        Log(kStoppedEntry);
+    }
+
+    // The rest of the start-up and the passes; returns when the stop was requested.
+    void Passes() {
+        statusText_[0] = '\0';
+        if (!settings_.log) world_.ClearLogPath();
+        ipv4Cache_[0] = '\0';
+        lastUpdateCode_ = 0;
+        Status(MakeStatusCode(kKindStarted, 0));
+        // No TLS is worth a note in the first pass.
+        if (tlsInEffect_ == 0) passError_ = true;
+
+        if (!world_.GuiListening()) {
+            // Nobody answered: the service started with the system before anyone logged on.
+            Log("System startup - wait 60 seconds ...\r\n");
+            world_.Pause(kSystemStartPauseMs);  // a stop is seen at the head of the loop
+            world_.SetGuiListening(true);
+        }
+        world_.SetLogGapPending();
+        ipv4Usable_ = ipv6Usable_ = true;
+        closedCode_.assign(settings_.accounts.size(), 0);
+
+        for (;;) {
+            for (size_t i = 0;; ++i) {
+                if (world_.StopRequested()) return;
+                lookedUp_[0] = '\0';
+                current_[0] = '\0';
+                statusText_[0] = '\0';
+                tlsInfo_[0] = '\0';
+                if (i >= settings_.accounts.size() || settings_.accounts[i].domain.empty()) break;
+                if (!CheckAccount(i)) return;
+            }
+            if (!EndOfPass()) return;
+        }
+    }
+
+    // One account of a pass; false when the stop was requested.
+    bool CheckAccount(size_t index) {
+        Account& account = settings_.accounts[index];
+        const char* key = account.key.c_str();
+        const char* domain = account.domain.c_str();
+
+        if (account.closedSince != 0) {
+            const StatusCode closed = MakeStatusCode(closedCode_[index], closedCode_[index]);
+            if (world_.Now() <= account.closedSince + kClosedSeconds) {
+                Status(closed, key, "Check %s ...", domain);
+                if (world_.Pause(3000)) return false;
+                world_.SendStatus(closed, key, account.statusText.c_str());
+                return !world_.Pause(3000);
+            }
+            account.closedSince = 0;
+            closedCode_[index] = 0;
+        }
+
+        Status(MakeStatusCode(kKindCheckIp, 0), nullptr, "Check IP %s ...", domain);
+        if (ipv6Usable_ && !account.adapterId.empty() && account.family == kFamilyIpv6) {
+            const int result =
+                world_.GetAdapterIpv6(account.adapterId.c_str(), current_, sizeof(current_));
+            if (result != 0) {
+                Log("550 Es konnte keine g\xFCltige IPV6 Adresse ermittelt werden ( %l )\r\n",
+                    result);
+                current_[0] = '\0';
+                ipv6Usable_ = false;
+                passError_ = true;
+                return NoAddress(domain);
+            }
+        } else if (ipv4Usable_ && account.family == kFamilyIpv4) {
+            if (ipv4Cache_[0] == '\0') {
+                // The first IPv4 account of the pass asks; the others use its answer.
+                for (const IpServer& server : settings_.ipServers) {
+                    if (server.url.empty()) continue;
+                    if (world_.StopRequested()) return false;
+                    if (world_.QueryIpServer(server.url.c_str(), ipv4Cache_, sizeof(ipv4Cache_))) {
+                        break;
+                    }
+                    ipv4Cache_[0] = '\0';
+                }
+            }
+            CopyText(current_, sizeof(current_), ipv4Cache_);
+            if (current_[0] == '\0') {
+                Log("550 Es konnte keine g\xFCltige IPV4 Adresse ermittelt werden\r\n");
+                ipv4Usable_ = false;
+                passError_ = true;
+                return NoAddress(domain);
+            }
+        } else {
+            // This family already failed in this pass; it was logged the first time.
+            return NoAddress(domain);
+        }
+
+        if (settings_.dnsCheck && world_.Now() > account.lastLookup + kLookupSeconds) {
+            account.lastLookup = world_.Now();
+            if (world_.ResolveName(account.family, domain, lookedUp_, sizeof(lookedUp_)) == -1) {
+                lookedUp_[0] = '\0';
+            }
+        }
+
+        if (world_.Pause(1500)) return false;
+        Status(MakeStatusCode(kKindCheckIpSuccess, 0), nullptr, "Check IP %s success", domain);
+        if (world_.Pause(1500)) return false;
+
+        if (!NeedsUpdate(account.family, current_, lookedUp_, account.lastAddress.c_str())) {
+            return Report(account);
+        }
+        Log("Update: %s ...\r\n", domain);
+        Status(MakeStatusCode(kKindUpdateDue, 0), key, "Update %s ...", domain);
+        if (account.user.empty() || account.password.empty()) return Report(account);
+
+        BuildUpdateRequest(request_, sizeof(request_), host_, path_, account.user.c_str(),
+                           account.password.c_str(), domain, current_);
+        if (world_.Pause(2000)) return false;
+        Status(MakeStatusCode(kKindConnecting, 0), nullptr, "Connect to %s ...", host_);
+        if (world_.Pause(2000)) return false;
+        Log("Connect to: %s ...\r\n", host_);
+
+        if (world_.StopRequested()) {
+            world_.CloseConnection();
+            return false;
+        }
+        connectionOpen_ = true;
+        if (!world_.OpenConnection(account.family, host_, port_, tlsInEffect_, tlsInfo_,
+                                   sizeof(tlsInfo_), kConnectTimeoutMs)) {
+            Close();
+            Status(MakeStatusCode(kKindConnectFailed, 0), key, "Connect to %s failed", host_);
+            Log("550 No onnect to: %s error %u\r\n", host_, world_.TakeLastConnectError());
+            if (world_.Pause(4000)) return false;
+            return Failed();
+        }
+
+        Status(MakeStatusCode(kKindConnected, 0), nullptr, "Connect to %s success", host_);
+        world_.SendAll(request_, std::strlen(request_));  // a short send shows as a missing answer
+        answer_[0] = '\0';
+        const size_t received = world_.ReceiveAll(answer_, sizeof(answer_));
+        const char* headerEnd = std::strstr(answer_, "\r\n\r\n");
+        if (received == 0 || answer_[0] == '\0' || headerEnd == nullptr) {
+            char kept[kKeptAnswerLength + 1] = "";
+            if (received > 0) {
+                size_t n = 0;
+                for (; n < kKeptAnswerLength && answer_[n] != '\0'; ++n) {
+                    kept[n] = answer_[n] == '\r' || answer_[n] == '\n' ? ' ' : answer_[n];
+                }
+                kept[n] = '\0';
+            }
+            Close();
+            if (world_.Pause(2000)) return false;
+            world_.SendStatus(MakeStatusCode(kKindNoAnswer, 0), nullptr, host_);
+            Log("550 None or faulty data from %s was received ( %s )\r\n", host_, kept);
+            if (world_.Pause(2000)) return false;
+            return Failed();
+        }
+
+        Close();
+        const int result =
+            ParseUpdateAnswer(headerEnd + 4, statusText_, sizeof(statusText_), tlsInfo_);
+        account.statusText.assign(statusText_, std::strlen(statusText_) > kAccountStatusTextLength
+                                                   ? kAccountStatusTextLength
+                                                   : std::strlen(statusText_));
+        if (result > 399 && result != 503) {
+            account.closedSince = world_.Now();
+            closedCode_[index] = static_cast<uint32_t>(result);
+            if (world_.Pause(3000)) return false;
+            world_.SendStatus(MakeStatusCode(result, result), key, account.statusText.c_str());
+            Log("%l Update: %s failed - updates are closed one hour", result, domain);
+            return Failed();
+        }
+        account.lastAddress = current_;
+        Log("%l -> Update %s with %s success\r\n", result, domain, current_);
+        SetStatusCode(&lastUpdateCode_, result, result);
+        if (world_.Pause(2000)) return false;
+        return Report(account);
+    }
+
+    // No address for the account: kind 30 between two short pauses.
+    bool NoAddress(const char* domain) {
+        if (world_.Pause(1000)) return false;
+        Status(MakeStatusCode(kKindCheckIpFail, 0), nullptr, "Check IP %s fail", domain);
+        return !world_.Pause(1000);
+    }
+
+    // A failed step of the pass: noted for kind 28 at its end.
+    bool Failed() {
+        passError_ = true;
+        world_.SetLogGapPending();
+        return true;
+    }
+
+    // The account's standing: status text and the address last sent.
+    bool Report(const Account& account) {
+        if (world_.StopRequested()) return false;
+        Format(statusText_, sizeof(statusText_), "%s\\IP: %s", account.statusText,
+               account.lastAddress);
+        world_.SendStatus(lastUpdateCode_, account.key.c_str(), statusText_);
+        if (world_.Pause(3000)) return false;
+        world_.SetLogGapPending();
+        return true;
+    }
+
+    // False when the stop was requested.
+    bool EndOfPass() {
+        if (world_.GuiListening() && passError_) {
+            // While nobody listens the error stays noted for the next pass.
+            Status(MakeStatusCode(kKindError, 0));
+            passError_ = false;
+            if (world_.Pause(1000)) return false;
+        }
+        Status(MakeStatusCode(kKindPassDone, 0));
+        if (world_.Pause(kPassPauseMs)) return false;
+        world_.SetGuiListening(true);
+        world_.SetLogGapPending();
+        ipv4Cache_[0] = '\0';
+        ipv4Usable_ = ipv6Usable_ = true;
+        return true;
+    }
+
+    void Close() {
+        world_.CloseConnection();
+        connectionOpen_ = false;
+    }
+
+    void CleanUp() {
+        if (connectionOpen_) Close();
+        Log(kStoppedEntry);
+        if (winsockStarted_) world_.StopWinsock();
+        world_.CloseStopEvent();
+        settings_ = ServiceSettings();
+        closedCode_.clear();
+        world_.ReleaseTls();
+        world_.ReleaseAdapterList();
+    }
+
+    void Status(StatusCode code) { world_.SendStatus(code, nullptr, nullptr); }
+
+    template <class... A>
+    void Status(StatusCode code, const char* key, const char* format, const A&... args) {
+        Format(message_, sizeof(message_), format, args...);
+        world_.SendStatus(code, key, message_);
+    }
+
+    template <class... A>
+    void Log(const char* format, const A&... args) {
+        const FormatArg list[sizeof...(A) + 1] = {FormatArg(args)...};
+        world_.WriteLog(format, FormatArgList{list, sizeof...(A)});
+    }
+
+    UpdateWorld& world_;
+    ServiceSettings settings_;
+    // Refusal code of each closed account, by position.
+    std::vector<uint32_t> closedCode_;
+
+    char installDir_[kInstallDirSize] = "";
+    char host_[kUrlPartSize] = "";
+    char path_[kUrlPartSize] = "";
+    int port_ = 0;
+    int tlsInEffect_ = 0;
+    char tlsInfo_[kTlsInfoSize] = "";
+    char statusText_[kStatusTextSize] = "";
+    char message_[kStatusTextSize] = "";
+    char ipv4Cache_[kIpv4CacheSize] = "";
+    char current_[kAddressTextSize] = "";
+    char lookedUp_[kAddressTextSize] = "";
+    char request_[kRequestSize] = "";
+    char answer_[kAnswerSize] = "";
+
+    bool passError_ = false;
+    bool ipv4Usable_ = true;
+    bool ipv6Usable_ = true;
+    StatusCode lastUpdateCode_ = 0;
+    bool winsockStarted_ = false;
+    bool connectionOpen_ = false;
+};
+
+}  // namespace
+
+void RunUpdateWorker(UpdateWorld& world) {
+    UpdateCycle cycle(world);  // about 20 KB of fixed buffers, for the thread's whole life
+    cycle.Run();
+}
+
+bool SameAddress(int family, const char* a, const char* b) {
+    if (family == kFamilyIpv4) {
+        const uint32_t x = ParseIpv4(a, false);
+        const uint32_t y = ParseIpv4(b, false);
+        return x != kNoIpv4 && y != kNoIpv4 && x == y;
+    }
+    if (family == kFamilyIpv6) {
+        uint8_t x[16];
+        uint8_t y[16];
+        return ParseIpv6(a, x) == 0 && ParseIpv6(b, y) == 0 && std::memcmp(x, y, 16) == 0;
+    }
+    return false;
+}
+
+bool NeedsUpdate(int family, const char* current, const char* lookedUp, const char* lastSent) {
+    if (lastSent[0] == '\0') return true;
+    if (!SameAddress(family, current, lastSent)) return true;
+    return lookedUp[0] != '\0' && !SameAddress(family, current, lookedUp);
+}
