@@ -132,7 +132,7 @@ class UpdateCycle {
         ipv4Cache_[0] = '\0';
         lastUpdateCode_ = 0;
         Status(MakeStatusCode(kKindStarted, 0));
-        // No TLS is worth a note in the first pass.
+        // Without TLS the first pass ends with an error note: updates go out unencrypted.
         if (tlsInEffect_ == 0) passError_ = true;
 
         if (!world_.GuiListening()) {
@@ -213,8 +213,9 @@ class UpdateCycle {
             return NoAddress(domain);
         }
 
-        if (settings_.dnsCheck && world_.Now() > account.lastLookup + kLookupSeconds) {
-            account.lastLookup = world_.Now();
+        const uint32_t now = world_.Now();
+        if (settings_.dnsCheck && now > account.lastLookup + kLookupSeconds) {
+            account.lastLookup = now;
             if (world_.ResolveName(account.family, domain, lookedUp_, sizeof(lookedUp_)) == -1) {
                 lookedUp_[0] = '\0';
             }
@@ -369,7 +370,9 @@ class UpdateCycle {
 
     UpdateWorld& world_;
     ServiceSettings settings_;
-    // Refusal code of each closed account, by position.
+    // The refusing result of each closed account, by position. The number at the start of its
+    // status text is not always that result (an unknown status 300 gives 550 with the text
+    // "300 ..."), and a closed account must stay closed for the hour whatever the text says.
     std::vector<uint32_t> closedCode_;
 
     char installDir_[kInstallDirSize] = "";

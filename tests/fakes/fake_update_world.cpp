@@ -1,6 +1,7 @@
 #include "fakes/fake_update_world.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -109,6 +110,7 @@ int FakeUpdateWorld::GetAdapterIpv6(const char* adapterId, char* out, size_t siz
 
 bool FakeUpdateWorld::QueryIpServer(const char* url, char* out, size_t size) {
     Record(std::string("query ") + url);
+    if (queryThrows) throw std::bad_alloc();
     auto it = ipServers.find(url);
     Copy(out, size, it != ipServers.end() ? it->second : "");
     return it != ipServers.end();

@@ -32,7 +32,8 @@ class FakeUpdateWorld : public UpdateWorld {
 
     // The configuration program answers from this virtual second on (0: from the start).
     uint32_t guiFrom = 0;
-    std::map<std::string, std::string> ipServers;                 // url -> address; others fail
+    std::map<std::string, std::string> ipServers;  // url -> address; others fail
+    bool queryThrows = false;  // an unexpected error (an exception) in the middle of a pass
     std::map<std::string, std::pair<int, std::string>> adapters;  // id -> result, address
     std::map<std::string, std::string> names;                     // domain -> address
     std::deque<Connection> connections;  // one per OpenConnection, then defaultConnection

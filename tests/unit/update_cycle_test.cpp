@@ -501,6 +501,17 @@ TEST_F(UpdateCycleTest, StopBeforeConnectingClosesAndEnds) {
               (Events{"log Connect to: " + kHost + " ...\r\n", "close"} + CleanUp(false)));
 }
 
+TEST_F(UpdateCycleTest, UnexpectedErrorStillReleasesEverything) {
+    world.settings.accounts = {MakeAccount("a.example")};
+    world.queryThrows = true;
+    Run();
+
+    const Events& e = world.events;
+    ASSERT_GE(e.size(), 7u);
+    EXPECT_EQ(Events(e.end() - 7, e.end()),
+              (Events{"status 25 Check IP a.example ...", "query " + kIpServer} + CleanUp(true)));
+}
+
 TEST_F(UpdateCycleTest, FailedStartRepeatsKind28Every20Seconds) {
     world.iniResult = 11;
     world.guiFrom = 30;  // the first two are not heard; each repetition tries again
