@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# The main job: sets the machine up and builds both programs for Windows.
+# The main job: builds service.exe for Windows, assembles an installation in a Wine prefix of
+# its own and runs the service under Wine's service manager against a local provider on
+# 127.0.0.1. Shows the provider's requests, the service log and the status messages live;
+# Ctrl+C stops and uninstalls the service. Without a terminal it ends by itself.
+#   bash tools/run.sh [--duration SECONDS] [--codes 200,401,...] [--no-tls]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VK_BUILD_DIR:-$root/build}
@@ -11,6 +15,7 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
     ${openssl_dir:+-DVK_OPENSSL_DIR="$openssl_dir"} >/dev/null
-cmake --build "$build/win" --target service vorlanek_project
-echo "Built:"
-ls -l "$build/win/service.exe" "$build/win/vorlanek_project.exe"
+cmake --build "$build/win" --target installation vorlanek_project -- -j2
+
+exec python3 "$root/tools/run_demo.py" --install "$build/win/install" \
+    --prefix "$build/win/run-wineprefix" "$@"

@@ -11,6 +11,7 @@ import os
 import random
 import shutil
 import subprocess
+import sys
 import threading
 import time
 
@@ -20,23 +21,11 @@ SERVICE_NAME = "Vorlanek RevEve Updater"
 
 # --- key file and credentials ---------------------------------------------------------------
 
-def write_key_file(path, rng=None):
-    """Writes a key file: 160 bytes whose first 100 (the symbol table) are pairwise different.
-
-    Uses tools/make_keyfile.py when the checkout has it, so both write the same form."""
-    tool = os.path.join(ROOT, "tools", "make_keyfile.py")
-    if os.path.exists(tool):
-        result = subprocess.run(["python3", tool, path], capture_output=True, text=True)
-        if result.returncode == 0 and os.path.exists(path):
-            return
-    rng = rng or random.SystemRandom()
-    table = rng.sample(range(1, 256), 100)
-    rest = [rng.randrange(256) for _ in range(60)]
-    digits = "".join("%02X" % b for b in table + rest)
-    lines = ["<RevEve key>"] + [digits[i:i + 80] for i in range(0, len(digits), 80)] + \
-            ["</RevEve key>"]
-    with open(path, "w", newline="") as f:
-        f.write("\r\n".join(lines) + "\r\n")
+def write_key_file(path):
+    """Writes a new key file with tools/make_keyfile.py."""
+    subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_keyfile.py"),
+                    "--marker", "<RevEve key>", "--force", path], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def read_key_table(path):
