@@ -5,6 +5,7 @@
 #include "service/host/service_control.h"
 #include "service/host/status_pipe.h"
 #include "service/host/update_worker.h"
+#include "service/net/stop_event.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void WINAPI ServiceMain(DWORD, char**) {
         ReportStatus(SERVICE_STOPPED, error, 0, 0);
         return;
     }
-    SetStatusPipeStopEvent(stopEvent);
+    SetStopEvent(stopEvent);  // the transport and the status pipe watch it too
 
     HANDLE worker = CreateThread(nullptr, kWorkerStack, UpdateWorker, stopEvent,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
@@ -70,7 +71,7 @@ void WINAPI ServiceMain(DWORD, char**) {
     WaitForSingleObject(worker, INFINITE);
     InterlockedExchange(&workerRunning, 0);
     CloseHandle(worker);
-    SetStatusPipeStopEvent(nullptr);
+    SetStopEvent(nullptr);
     CloseHandle(stopEvent);
     ReportStatus(SERVICE_STOPPED, 0, 0, 0);
 }

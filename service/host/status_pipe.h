@@ -11,14 +11,11 @@ constexpr const char* kStatusPipeName = "\\\\.\\pipe\\vorlanekdyndnsupdater";
 // until the update cycle sets it again.
 extern bool GuiListening;
 
-// The service's StopEvent (a HANDLE): the pause after each message ends early when it is set.
-// Without it the pause runs its full length.
-void SetStatusPipeStopEvent(void* stopEvent);
-
 // Tests talk to a pipe of their own; null restores kStatusPipeName.
 void SetStatusPipeName(const char* name);
 
-// Sends one message (key and format may be null) and then pauses up to 1000 ms. Returns the
+// Sends one message (key and format may be null) and then pauses up to 1000 ms on the
+// StopEvent (service/net/stop_event.h), so a stop request ends the pause at once. Returns the
 // number of answer bytes; 0 when nothing was sent (nobody listening, message too long) or
 // nobody answered.
 int SendStatusList(StatusCode code, const char* key, const char* format, FormatArgList args);

@@ -2,6 +2,7 @@
 
 #include "service/host/status_message.h"
 #include "service/host/status_pipe.h"
+#include "service/net/stop_event.h"
 
 bool GuiListening = true;
 
@@ -11,12 +12,9 @@ constexpr DWORD kConnectTimeoutMs = 2000;
 constexpr DWORD kPauseMs = 1000;
 constexpr DWORD kAnswerSize = 63;
 
-HANDLE stopEvent = nullptr;
 const char* pipeName = kStatusPipeName;
 
 }  // namespace
-
-void SetStatusPipeStopEvent(void* event) { stopEvent = static_cast<HANDLE>(event); }
 
 void SetStatusPipeName(const char* name) { pipeName = name != nullptr ? name : kStatusPipeName; }
 
@@ -41,6 +39,7 @@ int SendStatusList(StatusCode code, const char* key, const char* format, FormatA
     if (answerLength == 0) GuiListening = false;
 
     // Paces the messages; a stop request ends the pause at once.
+    HANDLE stopEvent = static_cast<HANDLE>(StopEventHandle());
     if (stopEvent != nullptr) {
         WaitForSingleObject(stopEvent, kPauseMs);
     } else {

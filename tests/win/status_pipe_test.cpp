@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "service/net/stop_event.h"
+
 namespace {
 
 const char kTestPipe[] = "\\\\.\\pipe\\vk_status_pipe_test";
@@ -62,12 +64,12 @@ class StatusPipe : public ::testing::Test {
   protected:
     void SetUp() override {
         stop_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // set: the pause returns at once
-        SetStatusPipeStopEvent(stop_);
+        SetStopEvent(stop_);
         SetStatusPipeName(kTestPipe);
         GuiListening = true;
     }
     void TearDown() override {
-        SetStatusPipeStopEvent(nullptr);
+        SetStopEvent(nullptr);
         SetStatusPipeName(nullptr);
         GuiListening = true;
         CloseHandle(stop_);
