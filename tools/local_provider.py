@@ -81,8 +81,9 @@ def http_answer(body):
 
 def serve_ip(provider, conn, port):
     raw = read_request(conn)
-    body = "<html><head><title>Current IP Check</title></head><body>Current IP Address: %s" \
-           "</body></html>\r\n" % provider.address
+    # The address stands on a line of its own, as the service's scan expects.
+    body = "<html><head><title>Current IP Check</title></head><body>\r\n" \
+           "Current IP Address: %s\r\n</body></html>\r\n" % provider.address
     conn.sendall(http_answer(body))
     provider.note("ip", port, raw, provider.address)
 

@@ -78,7 +78,7 @@ def main():
     parser.add_argument("--prefix", required=True, help="the Wine prefix to run in")
     parser.add_argument("--duration", type=float, default=None,
                         help="seconds to run before stopping (default: until Ctrl+C on a "
-                             "terminal, 150 otherwise)")
+                             "terminal, 180 otherwise)")
     parser.add_argument("--codes", default="200",
                         help="the provider's answers to successive updates, e.g. 200,401")
     parser.add_argument("--no-tls", action="store_true",
@@ -86,7 +86,7 @@ def main():
     args = parser.parse_args()
     duration = args.duration
     if duration is None and not sys.stdin.isatty():
-        duration = 150.0
+        duration = 180.0
 
     say("== preparing the Wine prefix %s (the first time takes a while)" % args.prefix)
     prefix = vk_install.WinePrefix(args.prefix)

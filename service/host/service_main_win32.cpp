@@ -37,8 +37,8 @@ void WINAPI ControlHandler(DWORD control) {
     if (workerRunning) SetEvent(stopEvent);
 }
 
-DWORD WINAPI UpdateWorker(void* event) {
-    RunUpdateWorker(event);
+DWORD WINAPI UpdateWorker(void*) {
+    RunUpdateWorkerOnPlatform();
     return 0;
 }
 
@@ -58,7 +58,7 @@ void WINAPI ServiceMain(DWORD, char**) {
     }
     SetStopEvent(stopEvent);  // the transport and the status pipe watch it too
 
-    HANDLE worker = CreateThread(nullptr, kWorkerStack, UpdateWorker, stopEvent,
+    HANDLE worker = CreateThread(nullptr, kWorkerStack, UpdateWorker, nullptr,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (worker == nullptr) {
         DWORD error = GetLastError();

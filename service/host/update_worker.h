@@ -1,5 +1,5 @@
-// The worker thread's body: runs the update cycle against the real world until stopEvent
-// (a HANDLE, created by ServiceMain before the thread starts) is set.
+// The worker thread's body: runs the update cycle against the real world until the StopEvent
+// (created by ServiceMain before the thread starts, handed over with SetStopEvent) is set.
 #pragma once
 
-void RunUpdateWorker(void* stopEvent);
+void RunUpdateWorkerOnPlatform();

@@ -72,7 +72,10 @@ class LocalProvider:
 class Scenario:
     """A prefix, an installation, the provider and the recorder, cleaned up at the end."""
 
+    current = None  # for the failure report
+
     def __init__(self, args, codes="200", tls=True, accounts=None):
+        Scenario.current = self
         self.workdir = tempfile.mkdtemp(prefix="vk-e2e-")
         self.prefix = vk_install.WinePrefix(args.prefix)
         self.prefix.boot()
@@ -103,6 +106,16 @@ class Scenario:
                 return True
             time.sleep(0.2)
         return False
+
+    def report(self):
+        print("--- service.log")
+        print(self.inst.log())
+        print("--- status messages")
+        for m in self.recorder.messages if self.recorder else []:
+            print(m["kind"], m["result"], m["key"], m["text"])
+        print("--- provider")
+        for r in self.provider.requests():
+            print(r["server"], repr(r["request"]), r["answer"])
 
     def close(self):
         try:
@@ -385,6 +398,8 @@ def main():
         TESTS[args.test](args)
     except Failure as e:
         print("FAILED %s: %s" % (args.test, e))
+        if Scenario.current is not None:
+            Scenario.current.report()
         return 1
     print("passed %s in %.1f s" % (args.test, time.time() - started))
     return 0
