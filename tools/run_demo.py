@@ -9,6 +9,7 @@ uninstalls the service.
 """
 
 import argparse
+import json
 import os
 import signal
 import subprocess
@@ -113,7 +114,6 @@ def main():
                 say("the local provider did not start")
                 return 1
             time.sleep(0.1)
-        import json
         with open(ready) as f:
             ports = json.load(f)
         update_port = ports["tls" if tls else "update"]
