@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/memory_log_file.h"
+#include "file_bytes.h"
 #include "service/config/log_file.h"
 
 namespace {
@@ -186,24 +187,12 @@ TEST(ServiceLogFile, WritesARealFile) {
     SetLogPath(path.c_str());
     WriteLog("eins\r\n");
     WriteLog("-zwei\r\n");
-    auto slurp = [&] {
-        std::string bytes;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) return bytes;
-        char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof(block), f)) > 0;) bytes.append(block, n);
-        std::fclose(f);
-        return bytes;
-    };
-    EXPECT_EQ(slurp(), kStamp + "eins\r\n" + kStamp + "zwei\r\n" + kSeparator);
+    EXPECT_EQ(ReadFileBytes(path), kStamp + "eins\r\n" + kStamp + "zwei\r\n" + kSeparator);
 
     const std::string log = LogOfSize(500001);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(log.data(), 1, log.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(WriteFileBytes(path, log));
     WriteLog("drei\r\n");
-    EXPECT_EQ(slurp(), log.substr(log.find('\n', 50000) + 1) + kStamp + "drei\r\n");
+    EXPECT_EQ(ReadFileBytes(path), log.substr(log.find('\n', 50000) + 1) + kStamp + "drei\r\n");
 
     SetLogPath("");
     SetLocalTimeSource(nullptr);

@@ -6,9 +6,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "file_bytes.h"
 
 class TempDir {
   public:
@@ -31,12 +32,7 @@ class TempDir {
         if (slash != std::string::npos)
             mkdir((path_ + "/" + relative.substr(0, slash)).c_str(), 0755);
         const std::string full = path_ + "/" + relative;
-        FILE* f = std::fopen(full.c_str(), "wb");
-        EXPECT_NE(f, nullptr) << full;
-        if (f != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        EXPECT_TRUE(WriteFileBytes(full, bytes)) << full;
         return full;
     }
 

@@ -2,33 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "unit/temp_dir.h"
 
 namespace {
 
 class WholeFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vk_whole_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    std::string Put(const char* name, const std::string& bytes) { return temp_.Put(name, bytes); }
 
-    std::string Put(const char* name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
-
-    std::string dir_;
+    TempDir temp_;
+    const std::string& dir_ = temp_.Path();
 };
 
 TEST_F(WholeFileTest, ReadsAllBytesAndEndsThemWithANul) {

@@ -8,6 +8,7 @@
 #include "common/keyfile/key_file.h"
 #include "common/keyfile/scrambler.h"
 #include "common/text/clock.h"
+#include "file_bytes.h"
 #include "service/config/settings.h"
 
 namespace {
@@ -19,13 +20,6 @@ std::string MakeInstallDir() {
     CreateDirectoryA(dir.c_str(), nullptr);
     CreateDirectoryA((dir + "\\data").c_str(), nullptr);
     return dir;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 uint64_t FixedFileTime() { return 134410870621234567ull; }
@@ -41,7 +35,7 @@ TEST(KeyFileAndSettingsWin32, LoadThroughTheInstallationDirectory) {
         }
         key += "\r\n";
     }
-    WriteBytes(dir + "\\data\\key.crt", key);
+    ASSERT_TRUE(WriteFileBytes(dir + "\\data\\key.crt", key));
     for (KeyFileReader reader : {KeyFileReader::kService, KeyFileReader::kConfigurationProgram}) {
         ClearKeyTable();
         ASSERT_TRUE(LoadKeyFile(dir.c_str(), reader));
@@ -52,10 +46,10 @@ TEST(KeyFileAndSettingsWin32, LoadThroughTheInstallationDirectory) {
     Scrambler scrambler;
     ScramblerSeed(&scrambler);
     const std::string data = Scramble(&scrambler, "max:geheim", 10);
-    WriteBytes(dir + "\\data\\prog.ini",
-               "[#ipserver]\r\nip=checkip.example.net/\r\n\r\n[+h.example]\r\n"
-               "data=" +
-                   data + "\r\nid={1}\r\n");
+    ASSERT_TRUE(WriteFileBytes(dir + "\\data\\prog.ini",
+                               "[#ipserver]\r\nip=checkip.example.net/\r\n\r\n[+h.example]\r\n"
+                               "data=" +
+                                   data + "\r\nid={1}\r\n"));
     ServiceSettings settings;
     ASSERT_EQ(LoadIniData(dir.c_str(), &settings), kIniOk);
     ASSERT_EQ(settings.accounts.size(), 1u);

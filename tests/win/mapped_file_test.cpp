@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "common/text/format.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -16,16 +16,9 @@ std::string TempPath(const char* name) {
     return std::string(dir) + name;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 TEST(MappedFile, MapsTheWholeFileWithSuffix) {
     const std::string path = TempPath("vk_mapped.ini");
-    WriteFileBytes(path, std::string("[a]\r\nb=c\r\n\0tail", 16));
+    ASSERT_TRUE(WriteFileBytes(path, std::string("[a]\r\nb=c\r\n\0tail", 16)));
     MappedFile view;
     const std::string stem = path.substr(0, path.size() - 4);
     const char* data = view.Open(stem.c_str(), ".ini");
@@ -42,7 +35,7 @@ TEST(MappedFile, MapsTheWholeFileWithSuffix) {
 
 TEST(MappedFile, GivesNoneForEmptyMissingOrNoPath) {
     const std::string empty = TempPath("vk_empty.ini");
-    WriteFileBytes(empty, "");
+    ASSERT_TRUE(WriteFileBytes(empty, ""));
     MappedFile view;
     EXPECT_EQ(view.Open(empty.c_str()), nullptr);
     EXPECT_EQ(view.Open(TempPath("vk_does_not_exist.ini").c_str()), nullptr);
@@ -55,8 +48,8 @@ TEST(MappedFile, GivesNoneForEmptyMissingOrNoPath) {
 TEST(MappedFile, ReopeningClosesThePreviousFile) {
     const std::string first = TempPath("vk_first.txt");
     const std::string second = TempPath("vk_second.txt");
-    WriteFileBytes(first, "one");
-    WriteFileBytes(second, "second");
+    ASSERT_TRUE(WriteFileBytes(first, "one"));
+    ASSERT_TRUE(WriteFileBytes(second, "second"));
     MappedFile view;
     ASSERT_NE(view.Open(first.c_str()), nullptr);
     ASSERT_NE(view.Open(second.c_str()), nullptr);

@@ -6,6 +6,7 @@
 
 #include "common/text/clock.h"
 #include "common/text/whole_file.h"
+#include "file_bytes.h"
 #include "service/config/service_log.h"
 
 namespace {
@@ -18,23 +19,6 @@ std::string TempPath(const char* name) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof(dir), dir);
     return std::string(dir) + name;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return bytes;
-    char block[4096];
-    for (size_t n; (n = std::fread(block, 1, sizeof(block), f)) > 0;) bytes.append(block, n);
-    std::fclose(f);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 class ServiceLogFileTest : public ::testing::Test {
@@ -61,7 +45,7 @@ TEST_F(ServiceLogFileTest, CreatesAppendsAndLetsOthersReadMeanwhile) {
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     WriteLog("-zwei %l\r\n", 2u);
     CloseHandle(reader);
-    EXPECT_EQ(ReadBytes(path_),
+    EXPECT_EQ(ReadFileBytes(path_),
               kStamp + "eins\r\n" + kStamp + "zwei 2\r\n" + std::string(60, '-') + "\r\n");
 }
 
@@ -74,15 +58,15 @@ TEST_F(ServiceLogFileTest, KeepsExactly500000BytesAndTrims500001) {
         log += line;
     }
     const std::string at500000 = log.substr(0, 500000);
-    WriteBytes(path_, at500000);
+    ASSERT_TRUE(WriteFileBytes(path_, at500000));
     WriteLog("neu\r\n");
-    EXPECT_EQ(ReadBytes(path_), at500000 + kStamp + "neu\r\n");
+    EXPECT_EQ(ReadFileBytes(path_), at500000 + kStamp + "neu\r\n");
 
     const std::string at500001 = log.substr(0, 500001);
-    WriteBytes(path_, at500001);
+    ASSERT_TRUE(WriteFileBytes(path_, at500001));
     WriteLog("neu\r\n");
     const std::string kept = at500001.substr(at500001.find('\n', 50000) + 1);
-    EXPECT_EQ(ReadBytes(path_), kept + kStamp + "neu\r\n");
+    EXPECT_EQ(ReadFileBytes(path_), kept + kStamp + "neu\r\n");
 }
 
 TEST_F(ServiceLogFileTest, AMissingDirectoryIsNotCreated) {
@@ -95,7 +79,7 @@ TEST_F(ServiceLogFileTest, AMissingDirectoryIsNotCreated) {
 
 TEST(WholeFileWin32, ReadsWholeFilesAndRefusesEmptyOnes) {
     const std::string path = TempPath("vk_whole.ini");
-    WriteBytes(path, "[#ipserver]\r\na=b\r\n");
+    ASSERT_TRUE(WriteFileBytes(path, "[#ipserver]\r\na=b\r\n"));
     WholeFile file;
     ASSERT_NE(file.Read(path.c_str()), nullptr);
     EXPECT_EQ(std::string(file.Data(), file.Size()), "[#ipserver]\r\na=b\r\n");
@@ -107,7 +91,7 @@ TEST(WholeFileWin32, ReadsWholeFilesAndRefusesEmptyOnes) {
     EXPECT_EQ(file.Read(path.c_str()), nullptr);
     CloseHandle(writer);
 
-    WriteBytes(path, "");
+    ASSERT_TRUE(WriteFileBytes(path, ""));
     EXPECT_EQ(file.Read(path.c_str()), nullptr);
     DeleteFileA(path.c_str());
     EXPECT_EQ(file.Read(path.c_str()), nullptr);

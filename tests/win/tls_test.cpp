@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/memory_log_file.h"
+#include "file_bytes.h"
 #include "local_server.h"
 #include "service/config/service_log.h"
 #include "service/net/connection.h"
@@ -28,17 +29,6 @@ bool FileExists(const std::string& path) {
 bool LibrariesBesideProgram() {
     return FileExists(ProgramDirectory() + "\\libssl-1_1.dll") &&
            FileExists(ProgramDirectory() + "\\libcrypto-1_1.dll");
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char piece[4096];
-        size_t n;
-        while ((n = std::fread(piece, 1, sizeof(piece), f)) > 0) text.append(piece, n);
-        std::fclose(f);
-    }
-    return text;
 }
 
 // A port on 127.0.0.1 that was free a moment ago.
@@ -101,7 +91,7 @@ class TlsServer {
         std::string path = "Z:" + unixDir_ + "/server.log";
         for (char& c : path)
             if (c == '/') c = '\\';
-        return ReadAll(path);
+        return ReadFileBytes(path);
     }
 
   private:
