@@ -6,12 +6,12 @@
 
 #include "service/config/service_log.h"
 #include "service/engine/address.h"
+#include "service/engine/update_request.h"
 #include "service/engine/url.h"
 #include "service/net/connection.h"
 
 namespace {
 
-constexpr char kProductName[] = "Vorlanek RevEve Updater";
 constexpr uint32_t kIpServerTimeout = 60000;
 
 }  // namespace
