@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/text/hex.h"
 #include "common/text/line_reader.h"
 #include "common/text/mapped_file.h"
 #include "common/text/whole_file.h"
@@ -17,13 +18,6 @@ constexpr size_t kLineCapacity = 127;
 constexpr size_t kMaxDataLine = 80;
 constexpr size_t kKeyBytes = kKeyTableSize + kSpareKeyTableSize;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool ReadTables(TextCursor cursor, KeyFileReader reader) {
     const char* comments = reader == KeyFileReader::kService ? "<" : nullptr;
     char line[kLineCapacity + 1];
@@ -34,8 +28,8 @@ bool ReadTables(TextCursor cursor, KeyFileReader reader) {
         if (line[0] == '<') continue;  // a marker line (the service's reader never sees one)
         if (length % 2 != 0) return false;
         for (size_t i = 0; i < length; i += 2) {
-            const int high = HexDigit(line[i]);
-            const int low = HexDigit(line[i + 1]);
+            const int high = HexDigitValue(line[i]);
+            const int low = HexDigitValue(line[i + 1]);
             if (high < 0 || low < 0) return false;
             // A 161st byte would not fit the tables: refuse it before storing anything.
             if (count == kKeyBytes) return false;

@@ -3,19 +3,13 @@
 #include <cstring>
 
 #include "common/text/format.h"
+#include "common/text/hex.h"
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsWhite(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Tries to read an address candidate at p. On success returns true with the end of the
 // candidate; on failure returns false with the position where it failed.
@@ -193,9 +187,9 @@ int ParseIpv6(const char* text, uint8_t bytes[16]) {
         }
         int digits = 0;
         unsigned value = 0;
-        for (; p < end && HexValue(*p) >= 0; ++p, ++digits) {
+        for (; p < end && HexDigitValue(*p) >= 0; ++p, ++digits) {
             if (digits == 4) return -1;
-            value = value << 4 | static_cast<unsigned>(HexValue(*p));
+            value = value << 4 | static_cast<unsigned>(HexDigitValue(*p));
         }
         if (digits == 0 || count == 8) return -1;
         groups[count++] = static_cast<uint16_t>(value);

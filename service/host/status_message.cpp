@@ -2,16 +2,11 @@
 
 #include <cstring>
 
+#include "common/text/hex.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 7;  // "[", the code, the two length bytes
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -72,8 +67,8 @@ bool ParseStatusMessage(const char* encoded, size_t length, ReceivedStatus* out)
     if (length % 2 != 0 || length / 2 > kStatusDecodedMax) return false;
     size_t count = length / 2;
     for (size_t i = 0; i < count; ++i) {
-        int high = HexValue(encoded[2 * i]);
-        int low = HexValue(encoded[2 * i + 1]);
+        int high = HexDigitValue(encoded[2 * i]);
+        int low = HexDigitValue(encoded[2 * i + 1]);
         if (high < 0 || low < 0) return false;
         out->bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
