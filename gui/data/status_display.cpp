@@ -6,10 +6,11 @@ void UpdateAccountItem(PipeServerContext& context, const char* name, uint32_t re
                        const char* text) {
     if (name[0] == '\0') return;  // an empty name matches no item
     StatusScreen& screen = *context.screen;
-    const size_t count = screen.ItemCount();
-    for (size_t i = 0; i < count && !context.ShuttingDown(); ++i) {
-        if (screen.ItemKey(i) == name) {
-            screen.SetItemStatus(i, StatusImageIndex(result), text);
+    const int count = screen.ItemCount();
+    for (int i = 0; i < count && !context.ShuttingDown(); ++i) {
+        if (screen.Item(i).key == name) {
+            screen.SetItemImage(i, StatusImageIndex(result));
+            screen.SetItemStatus(i, text);
             return;
         }
     }
@@ -21,9 +22,9 @@ int StatusImageIndex(uint32_t result) {
     switch (result) {
         case 200:
         case 204:
-            return 7;
+            return kImageSuccess;
         case 205:
-            return 9;
+            return kImageWarning;
         case 401:
         case 409:
         case 410:
@@ -31,9 +32,9 @@ int StatusImageIndex(uint32_t result) {
         case 412:
         case 503:
         case 550:
-            return 10;
+            return kImageError;
         default:
-            return 8;
+            return kImageNoInformation;
     }
 }
 

@@ -1,5 +1,5 @@
 // An in-memory status display (the two labels and the account list's items) and a list guard
-// that can be refused.
+// event that can be refused.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 class FakeStatusScreen : public StatusScreen {
   public:
-    struct Item {
+    struct Entry {
         std::string key;
         int image = 8;
         std::string text = "Es sind noch keine Informationen verf\xFCgbar";
@@ -24,39 +24,51 @@ class FakeStatusScreen : public StatusScreen {
         messageLine = text;
         messageError = error;
     }
-    size_t ItemCount() override { return items.size(); }
-    std::string ItemKey(size_t index) override { return items.at(index).key; }
-    void SetItemStatus(size_t index, int imageIndex, const char* text) override {
+    int ItemCount() override { return static_cast<int>(items.size()); }
+    AccountItem Item(int index) override {
+        const Entry& entry = items.at(index);
+        AccountItem item;
+        item.caption = entry.key[0] == '+' ? entry.key.substr(1) : entry.key;
+        item.imageIndex = entry.image;
+        item.status = entry.text;
+        item.key = entry.key;
+        return item;
+    }
+    void SetItemImage(int index, int imageIndex) override {
         items.at(index).image = imageIndex;
-        items.at(index).text = text;
         ++itemChanges;
+    }
+    void SetItemStatus(int index, const std::string& status) override {
+        items.at(index).text = status;
     }
 
     std::string statusLine = "Server stopped";
     std::vector<std::string> statusLines;
     std::string messageLine = "...";
     bool messageError = false;
-    std::vector<Item> items;
+    std::vector<Entry> items;
     int itemChanges = 0;
 };
 
-class FakeListGuard : public ListGuard {
+class FakeListGuard : public ListGuardEvent {
   public:
-    bool Acquire(uint32_t timeoutMs) override {
-        lastTimeout = timeoutMs;
-        if (refuse) return false;
+    bool Take(uint32_t waitMs) override {
+        lastWait = waitMs;
+        ++attempts;
+        if (refuse || held) return false;
         ++acquired;
         held = true;
         return true;
     }
-    void Release() override {
+    void Give() override {
         ++released;
         held = false;
     }
 
     bool refuse = false;
     bool held = false;
+    int attempts = 0;
     int acquired = 0;
     int released = 0;
-    uint32_t lastTimeout = 0;
+    uint32_t lastWait = 0;
 };

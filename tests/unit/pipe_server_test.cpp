@@ -60,7 +60,7 @@ TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
     EXPECT_EQ(1, pipe.connectionStateWhileReading);
     EXPECT_EQ(1, guard.acquired);
     EXPECT_EQ(1, guard.released);
-    EXPECT_EQ(kListGuardTimeoutMs, guard.lastTimeout);
+    EXPECT_EQ(kListGuardAttemptWait, guard.lastWait);
     EXPECT_EQ((std::vector<uint32_t>{500}), clock.sleeps);  // the pause after a client
 }
 
@@ -130,6 +130,27 @@ TEST_F(PipeServerTest, AGuardThatCannotBeTakenStillGetsOk) {
     EXPECT_EQ((Strings{"OK"}), pipe.answers);
     EXPECT_EQ(0, screen.itemChanges);
     EXPECT_EQ(0, guard.released);
+    EXPECT_EQ(500, guard.attempts);  // 5000 ms in attempts of 10 ms
+}
+
+TEST_F(PipeServerTest, TheGuardIsHeldWhileTheListChanges) {
+    // A screen that checks the guard at every change of an item.
+    struct CheckingScreen : FakeStatusScreen {
+        FakeListGuard* guard = nullptr;
+        int changesWithoutGuard = 0;
+        void SetItemImage(int index, int imageIndex) override {
+            if (!guard->held) ++changesWithoutGuard;
+            FakeStatusScreen::SetItemImage(index, imageIndex);
+        }
+    } checking;
+    checking.guard = &guard;
+    checking.items = {{"home.example.org"}};
+    context.screen = &checking;
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+    Run();
+    EXPECT_EQ(1, checking.itemChanges);
+    EXPECT_EQ(0, checking.changesWithoutGuard);
+    EXPECT_FALSE(guard.held);
 }
 
 TEST_F(PipeServerTest, SeveralMessagesOfOneClientAndSeveralClients) {

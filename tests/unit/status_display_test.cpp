@@ -109,7 +109,7 @@ TEST(StatusDisplay, MessagesByKind) {
         EXPECT_EQ(row.item < 0 ? 0 : 1, screen.itemChanges);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            const FakeStatusScreen::Item& item = screen.items[i];
+            const FakeStatusScreen::Entry& item = screen.items[i];
             EXPECT_EQ(i == row.item ? row.image : 8, item.image);
             EXPECT_EQ(i == row.item ? row.itemText : kNoInfo, item.text);
         }
