@@ -22,7 +22,7 @@ class RecordingTree : public AdapterScreen {
     void SelectNode(Node node) override { selected = node; }
     void SetStaticText4(const char* text) override { staticText4 = text; }
     void ShowPanel1(bool) override {}
-    void Notice(const char*, const char* text) override { notices.push_back(text); }
+    void Notice(const char* text, const char*) override { notices.push_back(text); }
 
     struct Entry {
         Node parent;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/data/editor_screen.h"
 #include "gui/data/list_guard.h"
 #include "gui/data/pipe_server_win32.h"
 #include "service/host/status_pipe.h"
@@ -25,21 +26,22 @@ class LockedScreen : public StatusScreen {
         std::lock_guard<std::mutex> lock(mutex_);
         messageLine_ = std::string(text) + (error ? " (red)" : "");
     }
-    int ItemCount() override {
+    size_t ItemCount() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return static_cast<int>(items_.size());
+        return items_.size();
     }
-    AccountItem Item(int index) override {
+    std::string ItemKey(size_t index) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return items_.at(index);
+        return items_.at(index).key;
     }
-    void SetItemImage(int index, int imageIndex) override {
+    void SetItemStatus(size_t index, int imageIndex, const char* text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         items_.at(index).imageIndex = imageIndex;
+        items_.at(index).status = text;
     }
-    void SetItemStatus(int index, const std::string& status) override {
+    AccountItem Item(size_t index) {
         std::lock_guard<std::mutex> lock(mutex_);
-        items_.at(index).status = status;
+        return items_.at(index);
     }
 
     void AddItem(const std::string& key) {
@@ -81,7 +83,8 @@ class PipeServerWin : public ::testing::Test {
         SetStopEvent(stop_);
         SetStatusPipeName(pipeName_);
         GuiListening = true;
-        guard_ = CreateListGuardEvent();
+        statusEvent_ = CreateListGuardEvent();
+        guard_.reset(new PlainListGuard(statusEvent_.get(), &shuttingDown_));
         screen_.AddItem("home.example.org");
         screen_.AddItem("sub.home.example.org");
         context_.guard = guard_.get();
@@ -132,7 +135,8 @@ class PipeServerWin : public ::testing::Test {
     HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
     std::atomic<bool> shuttingDown_{false};
-    std::unique_ptr<ListGuardEvent> guard_;
+    std::unique_ptr<ListGuardEvent> statusEvent_;
+    std::unique_ptr<PlainListGuard> guard_;
     LockedScreen screen_;
     PipeServerContext context_;
 };

@@ -16,10 +16,10 @@ class QuietScreen : public ServiceScreen {
         buttons = std::string(install ? "1" : "0") + (uninstall ? "1" : "0") + (start ? "1" : "0") +
                   (stop ? "1" : "0");
     }
-    void Notice(const char* caption, const char* text) override {
+    void Notice(const char* text, const char* caption) override {
         notices.push_back(std::string(caption != nullptr ? caption : "-") + ": " + text);
     }
-    bool Question(const char*, const char*) override { return true; }
+    bool Question(const char*) override { return true; }
     void RefreshAccountList() override {}
     void ResetMessageLine() override {}
 
