@@ -75,7 +75,7 @@ class IniStore {
 
     // The section after previous (the first when previous is null), or null at the end. Its
     // name goes to out (when given) with at most size characters and a NUL; out is emptied
-    // first.
+    // first. A handle stays valid until the store changes.
     const IniSection* NextSection(const IniSection* previous, char* out, size_t size) const;
 
     const std::string& FilePath() const { return filePath_; }
