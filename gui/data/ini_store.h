@@ -9,8 +9,8 @@
 
 class IniFileAccess;
 
-// The store's lower-case table: "A" to "Z" and the code-page 1252 letters Ä, Ö, Ü become
-// their small forms; every other byte stays as it is.
+// The store's lower-case table: "A" to "Z" and the code-page 1252 capital umlauts (C4, D6, DC)
+// become their small forms; every other byte stays as it is.
 unsigned char FoldCase(unsigned char c);
 
 // 64-bit FNV-1a of the bytes, with the store's own start value; 0 for an empty or null text.
