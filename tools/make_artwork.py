@@ -255,22 +255,30 @@ def title_piece(w):
     return img
 
 
+def frame_columns(y):
+    """The frame's outer and inner colours at row y of the title bar: a soft bevel down the
+    bar that becomes the frame's own two lines on the bar's last row, where the edges start."""
+    if y == TITLE_H - 1:
+        return FRAME_OUTER, FRAME_INNER
+    return FRAME_OUTER, mix(title_row(y), FRAME_INNER, 0.5)
+
+
 def title_left():
     img = title_piece(16)
     px = img.load()
     for y in range(1, TITLE_H):
-        px[0, y] = FRAME_OUTER
-        px[1, y] = mix(title_row(y), FRAME_INNER, 0.5)
+        px[0, y], px[1, y] = frame_columns(y)
     return img
 
 
 def title_right():
+    """Columns 13 and 14 lie over the right edge (the window's columns W - 3 and W - 2);
+    column 15, the window's last, is the frame's outer colour."""
     img = title_piece(16)
     px = img.load()
     for y in range(1, TITLE_H):
-        px[13, y] = mix(title_row(y), FRAME_INNER, 0.5)
-        px[14, y] = FRAME_OUTER
-        px[15, y] = FRAME_OUTER
+        outer, inner = frame_columns(y)
+        px[13, y], px[14, y], px[15, y] = inner, outer, outer
     return img
 
 
@@ -322,49 +330,45 @@ def corner(left_side):
 
 # --- Title-bar marks (10 by 16) ----------------------------------------------------------------
 
-# Each glyph is 8 by 8 pixels; its top row lies at window row 9 whatever the mark's own top, so
-# that the five marks line up although two of them sit one pixel higher.
+# Each glyph is 7 by 7 pixels in columns 1 to 7 of its mark, its shadow reaching column 8, so
+# that the marks' outer columns are the plain title bar. Its top row lies at window row 9
+# whatever the mark's own top, so the five marks line up although two sit one pixel higher.
 GLYPHS = {
-    "close": ["XX....XX",
-              "XXX..XXX",
-              ".XXXXXX.",
-              "..XXXX..",
-              "..XXXX..",
-              ".XXXXXX.",
-              "XXX..XXX",
-              "XX....XX"],
-    "minimize": ["........",
-                 "........",
-                 "........",
-                 "........",
-                 "........",
-                 "........",
-                 "XXXXXXXX",
-                 "XXXXXXXX"],
-    "help": [".XXXXX..",
-             "XX...XX.",
-             ".....XX.",
-             "....XX..",
-             "...XX...",
-             "...XX...",
-             "........",
-             "...XX..."],
-    "log": ["XXXXX...",
-            "X...XX..",
-            "X.XX.XX.",
-            "X.....X.",
-            "X.XXX.X.",
-            "X.....X.",
-            "X.XXX.X.",
-            "XXXXXXX."],
-    "info": ["...XX...",
-             "...XX...",
-             "........",
-             "..XXX...",
-             "...XX...",
-             "...XX...",
-             "...XX...",
-             "..XXXX.."],
+    "close": ["##...##",
+              "###.###",
+              ".#####.",
+              "..###..",
+              ".#####.",
+              "###.###",
+              "##...##"],
+    "minimize": [".......",
+                 ".......",
+                 ".......",
+                 ".......",
+                 ".......",
+                 "#######",
+                 "#######"],
+    "help": [".####..",
+             "##..##.",
+             "....##.",
+             "...##..",
+             "...##..",
+             ".......",
+             "...##.."],
+    "log": ["#####..",
+            "#...##.",
+            "#.....#",
+            "#.###.#",
+            "#.....#",
+            "#.###.#",
+            "#######"],
+    "info": ["...##..",
+             ".......",
+             "..###..",
+             "...##..",
+             "...##..",
+             "...##..",
+             "..####."],
 }
 GLYPH_TOP = 9  # window row of a glyph's first row
 
@@ -381,7 +385,7 @@ def mark(name, top):
     for dy, dx, colour, t in ((1, 1, FRAME_OUTER, 0.55), (0, 0, WHITE, 1.0)):
         for r, row in enumerate(glyph):
             for c, ch in enumerate(row):
-                if ch == "X":
+                if ch == "#":
                     x, y = 1 + c + dx, gy + r + dy
                     if 0 <= x < 10 and 0 <= y < 16:
                         px[x, y] = mix(px[x, y], colour, t)
@@ -586,36 +590,44 @@ def info_icon():
     return c.result()
 
 
+# The pointing hand, one character a pixel: "#" outline, "o" white, "." transparent. The first
+# row is row 10 of the cursor; the top of the index finger's outline is the hot spot (10, 10).
+HAND = [
+    "..........##",
+    ".........#oo#",
+    ".........#oo#",
+    ".........#oo#",
+    ".........#oo###",
+    ".........#oo#oo###",
+    ".........#oo#oo#oo#",
+    ".........#oo#oo#oo###",
+    ".........#oo#oo#oo#oo#",
+    "....##...#oo#oo#oo#oo#",
+    "...#oo#..#oo#oo#oo#oo#",
+    "...#ooo#.#ooooooooooo#",
+    "....#oooooooooooooooo#",
+    ".....#ooooooooooooooo#",
+    "......#oooooooooooooo#",
+    ".......#ooooooooooooo#",
+    "........#oooooooooooo#",
+    ".........#ooooooooooo#",
+    ".........#ooooooooooo#",
+    "..........#ooooooooo#",
+    "..........###########",
+]
+HAND_TOP = 10
+
+
 def hand_cursor():
-    """The pointing hand, 32 by 32, its index finger's tip at the hot spot (10, 10)."""
-    c = Canvas(32, 32)
-    black, white = (0, 0, 0), WHITE
-    # Shapes in final pixels; drawn black one pixel larger, then white inside.
-    def hand(grow, colour):
-        g = grow
-        c.shape("round", (8.5 - g, 9.5 - g, 12.5 + g, 22 + g), colour, radius=2 + g)  # index
-        c.shape("round", (12 - g, 15 - g, 16 + g, 23 + g), colour, radius=2 + g)  # middle
-        c.shape("round", (15.5 - g, 16 - g, 19.5 + g, 23.5 + g), colour, radius=2 + g)  # ring
-        c.shape("round", (19 - g, 17.5 - g, 22.5 + g, 24.5 + g), colour, radius=1.8 + g)  # little
-        c.shape("round", (8.5 - g, 20 - g, 22.5 + g, 30 + g), colour, radius=3 + g)  # palm
-        c.poly([(8.6 - g, 27 + g), (3.6 - g * 1.2, 20.5 - g * 0.2), (5.0 - g * 0.4, 18.2 - g),
-                (7.4 + g * 0.2, 18.6 - g), (9.0, 21)], colour)  # thumb
-    hand(1.0, black)
-    hand(0.0, white)
-    # Finger creases.
-    for x, y0, y1 in ((12.25, 18.5, 22), (15.75, 19, 22.5), (19.25, 20, 23.5)):
-        c.line([(x, y0), (x, y1)], black, 0.7, round_caps=False)
-    img = c.result()
-    # Cursors stay crisp: every pixel is either fully there or not.
+    """The pointing hand, 32 by 32, crisp black and white like the system's cursors."""
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
     px = img.load()
-    for y in range(32):
-        for x in range(32):
-            r, g, b, a = px[x, y]
-            if a < 110:
-                px[x, y] = (0, 0, 0, 0)
-            else:
-                v = 0 if (r + g + b) / 3 < 128 else 255
-                px[x, y] = (v, v, v, 255)
+    for r, row in enumerate(HAND):
+        for x, ch in enumerate(row):
+            if ch == "#":
+                px[x, HAND_TOP + r] = (0, 0, 0, 255)
+            elif ch == "o":
+                px[x, HAND_TOP + r] = (255, 255, 255, 255)
     return img
 
 
@@ -762,6 +774,7 @@ def main(argv):
     if "--preview" in argv:
         pictures["__mockup"] = window_mockup(pictures)
         preview(pictures, os.path.join(out, "preview.png"))
+        pictures["__mockup"].convert("RGB").save(os.path.join(out, "mockup.png"))
     return 0
 
 
