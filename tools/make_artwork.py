@@ -402,23 +402,25 @@ def badge(c, top, bottom, outline):
 def img_globe():
     c = Canvas(16, 16)
     badge(c, BLUE_LIGHT, BLUE, BLUE_DARK)
-    c.arc((4.5, 1.5, 11.5, 14.5), 0, 360, WHITE, 0.9)
-    c.line([(1.8, 8), (14.2, 8)], WHITE, 0.9, round_caps=False)
-    c.line([(8, 1.5), (8, 14.5)], WHITE, 0.9, round_caps=False)
+    c.arc((4.5, 1.5, 11.5, 14.5), 0, 360, WHITE, 1.0)
+    c.shape("rect", (1.5, 7.5, 14.5, 8.5), WHITE)
+    c.shape("rect", (7.5, 1.5, 8.5, 14.5), WHITE)
     return c.result()
 
 
 def img_adapter(expanded):
-    """A network adapter: a card with a port, and a small chevron that says open or closed."""
+    """A network adapter: a blue card with a network socket, and at its lower right the small
+    box of a tree, "+" while its entries are hidden and "-" while they are shown."""
     c = Canvas(16, 16)
-    c.shape("round", (4.5, 2.5, 15.5, 13.5), BLUE_LIGHT, BLUE, BLUE_DARK, 1.0, radius=2)
-    # The network port.
-    c.shape("rect", (7.5, 5.5, 12.5, 10.5), WHITE, GREY_LIGHT, BLUE_DARK, 1.0)
-    c.shape("rect", (9, 10.5, 11, 11.8), BLUE_DARK)
-    if expanded:
-        c.poly([(0.2, 6.0), (4.2, 6.0), (2.2, 9.5)], INK)
-    else:
-        c.poly([(0.8, 5.8), (3.9, 8.0), (0.8, 10.2)], INK)
+    c.shape("round", (0, 1, 14, 13), BLUE_LIGHT, BLUE, BLUE_DARK, 1.0, radius=2.5)
+    # The socket: a white opening with the latch notch at its foot.
+    c.poly([(3, 4), (11, 4), (11, 9), (9, 9), (9, 10), (5, 10), (5, 9), (3, 9)], WHITE)
+    c.shape("rect", (4, 5, 10, 6), GREY)
+    # The tree box, on whole pixels so its sign stays sharp.
+    c.shape("rect", (9, 9, 16, 16), WHITE, GREY_LIGHT, GREY_DARK, 1.0)
+    c.shape("rect", (11, 12, 14, 13), BLUE_DARK)
+    if not expanded:
+        c.shape("rect", (12, 11, 13, 14), BLUE_DARK)
     return c.result()
 
 
@@ -438,11 +440,13 @@ def img_branch(last):
 
 
 def img_entry():
-    """An address entry: a small grey tag."""
+    """An entry under an adapter (an address, the identifier): a small white card with two
+    lines of text."""
     c = Canvas(16, 16)
-    c.shape("round", (3.5, 5.5, 14.5, 11.5), WHITE, GREY_LIGHT, GREY_DARK, 1.0, radius=1.5)
-    c.shape("rect", (5.5, 7.5, 12.5, 8.5), GREY)
-    c.shape("rect", (5.5, 9.0, 10.5, 10.0), GREY)
+    c.shape("round", (2.5, 3.5, 14.5, 12.5), WHITE, GREY_LIGHT, GREY_DARK, 1.0, radius=1.5)
+    c.shape("rect", (4.5, 5.5, 6.5, 10.5), BLUE_LIGHT, BLUE)
+    c.shape("rect", (7.5, 6.0, 12.5, 7.0), GREY)
+    c.shape("rect", (7.5, 9.0, 11.0, 10.0), GREY)
     return c.result()
 
 
@@ -567,6 +571,11 @@ def program_icon(size):
         for dy in (-6.5 * s, 6.5 * s):
             half = (r * r - dy * dy) ** 0.5 - 1.6 * s
             c.line([(cx - half, cy + dy), (cx + half, cy + dy)], WHITE, w, round_caps=False)
+    if size < 32:
+        # Small: a larger badge with bolder arrows, or they turn to mush.
+        c.shape("ellipse", (5.5, 5.5, 16, 16), GREEN_LIGHT, GREEN, GREEN_DARK, 1.0)
+        refresh_arrows(c, 10.75, 10.75, 2.7, 1.25, WHITE)
+        return c.result()
     b = (15 * s, 15 * s, 31.5 * s, 31.5 * s)
     c.shape("ellipse", b, GREEN_LIGHT, GREEN, GREEN_DARK, max(1.0, 1.1 * s))
     refresh_arrows(c, 23.25 * s, 23.25 * s, 4.3 * s, 1.6 * s, WHITE)
