@@ -644,18 +644,27 @@ def hand_cursor():
 
 
 def logo():
-    """The provider's logo, 316 by 40: a pale blue card like the buttons, a globe with the
-    update badge, and the name."""
+    """The provider's logo, 316 by 40: a pale blue card like the buttons, and centred on it the
+    globe with the update badge, the name, a thin rule and the two lines of what it does."""
     w, h = 316, 40
     c = Canvas(w, h)
     c.shape("rect", (0, 0, w, h), (250, 251, 255), (204, 210, 255), (136, 140, 170), 1.0)
-    icon = program_icon(32)
+    name, line1, line2 = "RevEve", "Dynamic DNS", "IPv4 und IPv6 Updates"
+    name_w = ImageFont.truetype(SANS_BOLD, 21).getlength(name)
+    text_w = max(ImageFont.truetype(SANS_BOLD, 10).getlength(line1),
+                 ImageFont.truetype(SANS, 9).getlength(line2))
+    total = 32 + 8 + name_w + 10 + 1 + 10 + text_w
+    x = round((w - total) / 2)
     layer = c.layer()
-    layer.paste(icon.resize((32 * SS, 32 * SS), Image.NEAREST), (6 * SS, 4 * SS))
+    layer.paste(program_icon(32).resize((32 * SS, 32 * SS), Image.NEAREST), (x * SS, 4 * SS))
     c.paste(layer)
-    c.text((46, 20.5), "RevEve", SANS_BOLD, 21, BLUE_DARK, anchor="lm")
-    c.text((140, 14.5), "Dynamic DNS", SANS_BOLD, 10, BLUE_TEXT, anchor="lm")
-    c.text((140, 27), "IPv4 und IPv6 Updates", SANS, 9, INK, anchor="lm")
+    x += 32 + 8
+    c.text((x, 20.5), name, SANS_BOLD, 21, BLUE_DARK, anchor="lm")
+    x += name_w + 10
+    c.shape("rect", (round(x), 9, round(x) + 1, 31), (150, 156, 200))
+    x += 1 + 10
+    c.text((x, 14.5), line1, SANS_BOLD, 10, BLUE_TEXT, anchor="lm")
+    c.text((x, 27), line2, SANS, 9, INK, anchor="lm")
     return on_background(c.result(), WHITE)
 
 
