@@ -699,11 +699,26 @@ CURSORS = {
 }
 
 
-def window_mockup(pictures):
-    """The frame pieces where the window puts them, on a button face, to judge them together."""
-    face = (240, 240, 240)
-    win = Image.new("RGBA", (WINDOW_W, WINDOW_H), face + (255,))
+def _font(path, size, fallback):
+    try:
+        return ImageFont.truetype(path, size)
+    except OSError:
+        return ImageFont.truetype(fallback, size)
+
+
+def window_mockup(pictures, ipv6):
+    """The pictures where the window puts them, with rough stand-ins for its controls, on a
+    button face: to judge the artwork in its place. Only for the preview; the real window is
+    drawn by the program."""
     W, H = WINDOW_W, WINDOW_H
+    face = (240, 240, 240)
+    lib = "/usr/share/fonts/truetype/liberation/"
+    mono11 = _font(lib + "LiberationMono-Regular.ttf", 11, SANS)
+    mono12 = _font(lib + "LiberationMono-Regular.ttf", 12, SANS)
+    serif11 = _font(lib + "LiberationSerif-Regular.ttf", 11, SANS)
+    sans11 = _font(SANS, 11, SANS)
+    win = Image.new("RGBA", (W, H), face + (255,))
+    d = ImageDraw.Draw(win)
     win.paste(pictures["title_left.bmp"], (0, 0))
     win.paste(pictures["title_middle.bmp"].resize((W - 32, TITLE_H)), (16, 0))
     win.paste(pictures["title_right.bmp"], (W - 16, 0))
@@ -716,11 +731,93 @@ def window_mockup(pictures):
                       ("mark_help.bmp", (446, 6)), ("mark_log.bmp", (434, 5)),
                       ("mark_info.bmp", (422, 5))):
         win.paste(pictures[name], pos)
-    win.paste(pictures["logo.bmp"], (12 + 18, 240 + 56))
+    d.text((10, 6), "Vorlanek RevEve Updater", font=mono11, fill=WHITE)
+
+    def sunken(x, y, w, h):
+        d.rectangle([x, y, x + w - 1, y + h - 1], fill=WHITE)
+        d.line([(x, y + h - 1), (x, y), (x + w - 1, y)], fill=(160, 160, 160))
+        d.line([(x + 1, y + h - 2), (x + 1, y + 1), (x + w - 2, y + 1)], fill=(105, 105, 105))
+
+    for y, text in ((32, "RevEve Domainname"), (84, "RevEve Benutzername"),
+                    (136, "RevEve Passwort"), (188, "IPV6 Netzwerk Adapter ID")):
+        d.text((12, y), text, font=mono12, fill=(0, 0, 0))
+    for y, w, text in ((52, 185, "home.example.net"), (104, 185, "user"), (156, 249, "******")):
+        sunken(12, y, w, 21)
+        d.text((16, y + 4), text, font=sans11, fill=(0, 0, 0))
+    sunken(204, 52, 58, 22)
+    d.text((208, 56), "IPV4" if not ipv6 else "IPV6", font=mono11, fill=(0, 0, 0))
+    d.rectangle([212, 107, 224, 119], outline=(105, 105, 105), fill=WHITE)
+    d.text((228, 105), "Log", font=mono12, fill=(0, 0, 0))
+
+    strip = pictures["imagelist.bmp"]
+
+    def image(index, x, y):
+        tile = strip.crop((16 * index, 0, 16 * index + 16, 16)).convert("RGBA")
+        px = tile.load()
+        for yy in range(16):
+            for xx in range(16):
+                if px[xx, yy][:3] == MAGENTA:
+                    px[xx, yy] = (0, 0, 0, 0)
+        win.alpha_composite(tile, (x, y))
+
+    sunken(276, 36, 205, 161)
+    for n, (index, text) in enumerate(((7, "home.example.net"), (8, "+office.example.net"),
+                                       (9, "cam.example.org"), (10, "old.example.com"))):
+        image(index, 280, 40 + 18 * n)
+        d.text((299, 42 + 18 * n), text, font=sans11, fill=(0, 0, 0))
+
+    def button(x, y, caption, enabled=True):
+        bw, bh = 100, 20
+        if enabled:
+            v = 190
+            for i in range(bh):
+                v = v + 3 if v < 252 else v
+                d.line([(x, y + i), (x + bw - 1, y + i)], fill=(v, v, 255))
+        mask = Image.new("L", (bw, bh), 0)
+        ImageDraw.Draw(mask).rounded_rectangle([0, 0, bw - 1, bh - 1], radius=2, fill=255)
+        below = Image.new("RGBA", (bw, bh), face + (255,))
+        region = win.crop((x, y, x + bw, y + bh))
+        win.paste(Image.composite(region, below, mask), (x, y))
+        ImageDraw.Draw(win).rounded_rectangle([x, y, x + bw - 1, y + bh - 1], radius=2,
+                                              outline=(136, 136, 136))
+        colour = (0, 0, 255) if enabled else (136, 136, 136)
+        ImageDraw.Draw(win).text((x + bw / 2, y + bh / 2), caption, font=serif11, fill=colour,
+                                 anchor="mm")
+
+    button(W - 220, 210, "Konto Speichern")
+    button(W - 112, 210, "Konto Loeschen", enabled=False)
+    for n, caption in enumerate(("Install Service", "Uninstall Service", "Start Service",
+                                 "Stop Service")):
+        button(W - 112, 240 + 30 * n, caption, enabled=n in (1, 3))
+    d = ImageDraw.Draw(win)
+
+    if ipv6:
+        sunken(12, 240, 357, 109)
+        rows = [(0, "Ethernet", None, True), (1, "fe80:0000:0000:0000:0211:22ff:fe33:4455", None,
+                                               False),
+                (1, "2001:0db8:0000:0001:0211:22ff:fe33:4455", 2, False),
+                (1, "{4D36E972-E325-11CE-BFC1-08002BE10318}", 4, True),
+                (0, "WLAN", None, False)]
+        y = 242
+        for n, (level, text, kind, last) in enumerate(rows):
+            left = 20 if level == 0 else 39
+            if level == 0:
+                image(5 if n == 0 else 1, 12 + left - 16, y)
+            else:
+                image(2 if last else 3, 12 + 2, y)
+                image(7 if kind == 4 else 4, 12 + left - 16, y)
+            colour = (0, 0, 255) if kind in (2, 4) else (0, 0, 0)
+            d.text((12 + left + 4, y + 2), text, font=mono12, fill=colour)
+            y += 17
+    else:
+        d.rectangle([12, 240, 368, 348], outline=(128, 128, 128))
+        d.text((18, 246), "Server stopped", font=mono12, fill=(0, 0, 0))
+        d.text((18, 269), "...", font=mono12, fill=(0, 0, 0))
+        win.paste(pictures["logo.bmp"], (12 + 18, 240 + 56))
     # The rounded outline the window gets (12 by 12 corner ellipses).
     mask = Image.new("L", (W, H), 0)
     ImageDraw.Draw(mask).rounded_rectangle([0, 0, W - 1, H - 1], radius=6, fill=255)
-    out = Image.new("RGBA", (W, H), (255, 255, 255, 255))
+    out = Image.new("RGBA", (W, H), (58, 110, 165, 255))
     out.paste(win, (0, 0), mask)
     return out
 
@@ -790,9 +887,11 @@ def main(argv):
         pictures[name] = img
         write_icon(os.path.join(out, name), [img], hotspot)
     if "--preview" in argv:
-        pictures["__mockup"] = window_mockup(pictures)
+        pictures["__mockup"] = window_mockup(pictures, ipv6=False)
         preview(pictures, os.path.join(out, "preview.png"))
         pictures["__mockup"].convert("RGB").save(os.path.join(out, "mockup.png"))
+        window_mockup(pictures, ipv6=True).convert("RGB").save(
+            os.path.join(out, "mockup_ipv6.png"))
     return 0
 
 
