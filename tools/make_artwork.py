@@ -119,19 +119,47 @@ def dib_entry(img):
     return info + bytes(color) + bytes(mask)
 
 
-def write_icon(path, images, hotspot=None):
-    """An .ico file of several sizes, or a .cur file when a hot spot is given."""
-    kind = 2 if hotspot else 1
+def mono_entry(img):
+    """One black-and-white cursor image: colour table, XOR bits (1 = white) and AND mask
+    (1 = transparent), bottom-up; every system draws it the same."""
+    w, h = img.size
+    px = img.convert("RGBA").load()
+    stride = ((w + 31) // 32) * 4
+    xor, mask = bytearray(), bytearray()
+    for y in range(h - 1, -1, -1):
+        xrow, mrow = bytearray(stride), bytearray(stride)
+        for x in range(w):
+            r, g, b, a = px[x, y]
+            bit = 0x80 >> (x % 8)
+            if a < 128:
+                mrow[x // 8] |= bit
+            elif r + g + b > 384:
+                xrow[x // 8] |= bit
+        xor += xrow
+        mask += mrow
+    info = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    return info + palette + bytes(xor) + bytes(mask)
+
+
+def write_cursor(path, img, hotspot):
+    data = mono_entry(img)
+    w, h = img.size
+    out = struct.pack("<HHH", 0, 2, 1)
+    out += struct.pack("<BBBBHHII", w % 256, h % 256, 2, 0, hotspot[0], hotspot[1], len(data),
+                       6 + 16)
+    with open(path, "wb") as f:
+        f.write(out + data)
+
+
+def write_icon(path, images):
+    """An .ico file holding the images, one per size."""
     entries = [dib_entry(im) for im in images]
-    out = struct.pack("<HHH", 0, kind, len(images))
+    out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for im, data in zip(images, entries):
         w, h = im.size
-        if hotspot:
-            planes, bits = hotspot
-        else:
-            planes, bits = 1, 32
-        out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, planes, bits, len(data), offset)
+        out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     with open(path, "wb") as f:
         f.write(out + b"".join(entries))
@@ -885,7 +913,7 @@ def main(argv):
     for name, (make, hotspot) in CURSORS.items():
         img = make()
         pictures[name] = img
-        write_icon(os.path.join(out, name), [img], hotspot)
+        write_cursor(os.path.join(out, name), img, hotspot)
     if "--preview" in argv:
         pictures["__mockup"] = window_mockup(pictures, ipv6=False)
         preview(pictures, os.path.join(out, "preview.png"))
