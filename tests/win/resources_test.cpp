@@ -325,6 +325,16 @@ TEST_F(ProgramResources, ManifestAsksForAdministratorRights) {
     std::string text(data, SizeofResource(module, res));
     EXPECT_NE(text.find("level=\"requireAdministrator\""), std::string::npos) << text;
     EXPECT_NE(text.find("uiAccess=\"false\""), std::string::npos);
+    // The loader accepts it: a manifest it cannot read stops the program from starting.
+    std::string path = ProgramPath();
+    ACTCTXA context = {};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = path.c_str();
+    context.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE handle = CreateActCtxA(&context);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) ReleaseActCtx(handle);
 }
 
 }  // namespace
