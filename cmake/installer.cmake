@@ -63,4 +63,8 @@ if(have_delivery AND VK_CHMCMD)
         COMMENT "Making setup.exe")
     add_custom_target(installer ALL DEPENDS ${VK_SETUP_EXE})
     set(VK_HAVE_INSTALLER TRUE)
+else()
+    # The target exists anyway, so scripts can always name it.
+    add_custom_target(installer
+        COMMAND ${CMAKE_COMMAND} -E echo "setup.exe not made: see the configure messages")
 endif()
