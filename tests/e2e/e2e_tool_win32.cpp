@@ -3,7 +3,11 @@
 //                          every message as one JSON line
 //   e2e_tool run PROG ARGS runs a program and prints its full exit code (Wine's own exit
 //                          status keeps only the low 8 bits)
+//   e2e_tool tree TITLE    waits up to 60 s for a top-level window with that title and prints
+//                          how many items its tree view holds (a help viewer's contents)
 #include <windows.h>
+// After windows.h: the tree view's class name and messages.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -55,11 +59,12 @@ int Record() {
             WriteFile(pipe, valid ? "OK" : "NO", 2, &written, nullptr);
             FlushFileBuffers(pipe);
             std::string raw(encoded, got);
-            printf("{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
-                   "\"text\": %s, \"raw\": %s}\n",
-                   GetTickCount(), valid ? "true" : "false", status.kind, status.result,
-                   JsonText(status.key).c_str(), JsonText(status.text).c_str(),
-                   JsonText(raw.c_str()).c_str());
+            printf(
+                "{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
+                "\"text\": %s, \"raw\": %s}\n",
+                GetTickCount(), valid ? "true" : "false", status.kind, status.result,
+                JsonText(status.key).c_str(), JsonText(status.text).c_str(),
+                JsonText(raw.c_str()).c_str());
             fflush(stdout);
         }
         DisconnectNamedPipe(pipe);
@@ -90,11 +95,38 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
+BOOL CALLBACK FindTreeView(HWND window, LPARAM found) {
+    char name[64];
+    if (GetClassNameA(window, name, sizeof(name)) > 0 && lstrcmpiA(name, WC_TREEVIEWA) == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int Tree(const char* title) {
+    for (int tries = 0; tries < 600; ++tries) {
+        HWND top = FindWindowA(nullptr, title);
+        HWND tree = nullptr;
+        if (top != nullptr) EnumChildWindows(top, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+        // TVM_GETCOUNT carries no pointer, so it works across processes.
+        const LRESULT count = tree != nullptr ? SendMessageA(tree, TVM_GETCOUNT, 0, 0) : 0;
+        if (count > 0) {
+            printf("window=1 items=%ld\n", static_cast<long>(count));
+            return 0;
+        }
+        Sleep(100);
+    }
+    printf("window=%d items=0\n", FindWindowA(nullptr, title) != nullptr ? 1 : 0);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "record") return Record();
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
-    fprintf(stderr, "usage: e2e_tool record | run PROGRAM [ARGS...]\n");
+    if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
+    fprintf(stderr, "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE\n");
     return 2;
 }
