@@ -5,11 +5,16 @@
 //                          status keeps only the low 8 bits)
 //   e2e_tool tree TITLE    waits up to 60 s for a top-level window with that title and prints
 //                          how many items its tree view holds (a help viewer's contents)
+//   e2e_tool click TITLE ID waits up to 60 s for a top-level window whose title begins with
+//                          TITLE and that has a control with that id (6 = Yes, 7 = No in a
+//                          message box), and clicks it
 #include <windows.h>
 // After windows.h: the tree view's class name and messages.
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "service/host/status_message.h"
@@ -121,12 +126,47 @@ int Tree(const char* title) {
     return 1;
 }
 
+struct ButtonSearch {
+    const char* title;
+    int id;
+    HWND button;
+};
+
+// Installers' captions may end in a blank, so a title counts when it begins with the text.
+BOOL CALLBACK FindButton(HWND window, LPARAM param) {
+    ButtonSearch* search = reinterpret_cast<ButtonSearch*>(param);
+    char title[256];
+    if (GetWindowTextA(window, title, sizeof(title)) > 0 &&
+        strncmp(title, search->title, strlen(search->title)) == 0) {
+        search->button = GetDlgItem(window, search->id);
+        if (search->button != nullptr) return FALSE;
+    }
+    return TRUE;
+}
+
+int Click(const char* title, int id) {
+    for (int tries = 0; tries < 600; ++tries) {
+        ButtonSearch search = {title, id, nullptr};
+        EnumWindows(FindButton, reinterpret_cast<LPARAM>(&search));
+        if (search.button != nullptr) {
+            PostMessageA(search.button, BM_CLICK, 0, 0);
+            printf("clicked=1\n");
+            return 0;
+        }
+        Sleep(100);
+    }
+    printf("clicked=0\n");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "record") return Record();
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
-    fprintf(stderr, "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE\n");
+    if (argc == 4 && std::string(argv[1]) == "click") return Click(argv[2], atoi(argv[3]));
+    fprintf(stderr,
+            "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE | click TITLE ID\n");
     return 2;
 }

@@ -22,20 +22,6 @@ import vk_install  # noqa: E402
 TITLE = "Vorlanek RevEve Updater - Hilfe"
 
 
-def start_xvfb():
-    """Xvfb on a display number it picks itself; returns the process and the display."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, ":" + number
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--chm", required=True)
@@ -52,7 +38,7 @@ def main():
     prefix.boot()
     shutil.copy(args.chm, prefix.drive_c("help.chm"))
     shutil.copy(args.tool, prefix.drive_c("e2e_tool.exe"))
-    xvfb, display = start_xvfb()
+    xvfb, display = vk_install.start_xvfb()
     prefix.env["DISPLAY"] = display
     viewer = None
     try:

@@ -6,7 +6,9 @@ prog.ini is pointed at the local provider on 127.0.0.1 (TLS 1.2 without certific
 its certificate is self-signed) and the installed service, started with its own -i switch,
 sends an update. setup.exe /S again over the running service must stop it, replace the
 programs, keep prog.ini and key.crt byte for byte and start it again. uninstall.exe /S must
-remove the service and the program files and keep data\\.
+remove the service and the program files and keep data\\. Installed again over the kept data\\,
+the user's key and settings stay; the uninstaller run by hand asks about data\\ and, answered
+"Yes" (clicked from outside under Xvfb), deletes it with the rest.
 
 The status pipe recorder of e2e_tool runs from a folder of its own the whole time: it keeps
 Wine's service manager alive (it ends the services once no ordinary Wine process is left).
@@ -35,7 +37,8 @@ FOLDER = "Program Files\\" + PRODUCT
 DOMAIN = "home.example.org"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PRODUCT
 SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\" + PRODUCT
-ERROR_SERVICE_DOES_NOT_EXIST = 1060
+UNINSTALLER_TITLE = "Deinstallation von %s 1.0.4" % PRODUCT
+IDOK, IDYES = 1, 6
 
 
 class Installed:
@@ -254,6 +257,36 @@ def main():
         check(not os.path.exists(prefix.drive_c("ProgramData", "Microsoft", "Windows",
                                                 "Start Menu", "Programs", PRODUCT + ".lnk")),
               "the Start-menu shortcut is still there")
+        print("uninstalled silently after %.1f s" % (time.time() - started))
+
+        # 5. Installing again keeps the data; the uninstaller run by hand deletes it on "Yes".
+        # Its windows need a display from the prefix's first process on, so Wine starts anew.
+        recorder.stop()
+        recorder = None
+        prefix.kill()
+        xvfb, display = vk_install.start_xvfb()
+        try:
+            prefix.env["DISPLAY"] = display
+            code = prefix.run([setup, "/S"], timeout=180).returncode
+            check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
+            for name, before in kept.items():
+                check(read(inst.path("data", name)) == before,
+                      "installing again changed %s" % name)
+            uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
+            for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
+                out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
+                                  str(button)], timeout=120).stdout
+                check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
+                      sorted(files_under(inst.dir)))
+            check(wait_until(lambda: not os.path.exists(inst.dir), 60),
+                  "the installation folder is still there", sorted(files_under(inst.dir)))
+            prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
+            uninstaller.wait(60)
+            print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
+        finally:
+            prefix.env.pop("DISPLAY", None)
+            xvfb.terminate()
+            xvfb.wait(10)
     except Failure as e:
         print("FAILED installer: %s" % e)
         print("--- service.log")
