@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "common/keyfile/key_maker.h"
+#include "common/runtime/xp_compat.h"
 
 int main(int argc, char** argv) {
+    InitXpCompat();
     char dir[MAX_PATH];
     if (argc > 1) {
         std::snprintf(dir, sizeof(dir), "%s", argv[1]);
