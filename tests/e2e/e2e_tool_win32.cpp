@@ -8,6 +8,8 @@
 //   e2e_tool click TITLE ID waits up to 60 s for a top-level window whose title begins with
 //                          TITLE and that has a control with that id (6 = Yes, 7 = No in a
 //                          message box), and clicks it
+//   e2e_tool mutex NAME    holds a named mutex (as a running configuration program does) until
+//                          it is ended
 #include <windows.h>
 // After windows.h: the tree view's class name and messages.
 #include <commctrl.h>
@@ -159,6 +161,15 @@ int Click(const char* title, int id) {
     return 1;
 }
 
+int HoldMutex(const char* name) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    printf("mutex=%d\n", mutex != nullptr ? 1 : 0);
+    fflush(stdout);
+    if (mutex == nullptr) return 1;
+    Sleep(INFINITE);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +177,9 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "click") return Click(argv[2], atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "mutex") return HoldMutex(argv[2]);
     fprintf(stderr,
-            "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE | click TITLE ID\n");
+            "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE\n"
+            "       | click TITLE ID | mutex NAME\n");
     return 2;
 }

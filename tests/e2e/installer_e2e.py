@@ -223,9 +223,21 @@ def main():
               "the provider did not get the update", provider.requests())
         print("first update after %.1f s" % (time.time() - started))
 
-        # 3. Upgrade over the running service.
+        # 3. Upgrade over the running service. While the configuration program runs (its
+        # single-instance mutex exists), the silent installer refuses and changes nothing.
         kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
         check(service_state(prefix) == "RUNNING", "service not running before the upgrade")
+        holder = prefix.popen(["C:\\vk-e2e\\e2e_tool.exe", "mutex", "Vorlanek-RevEve-Updater"])
+        try:
+            check(holder.stdout.readline().strip() == "mutex=1", "no mutex to hold")
+            code = prefix.run([setup, "/S"], timeout=180).returncode
+            check(code != 0, "setup.exe ran while the configuration program was running")
+            check(service_state(prefix) == "RUNNING" and
+                  inst.log().count("Der RevEve Dienst wurde beendet") == 0,
+                  "the refused upgrade touched the service", inst.log())
+        finally:
+            holder.kill()
+            holder.wait(30)
         code = prefix.run([setup, "/S"], timeout=180).returncode
         check(code == 0, "setup.exe /S over the running service failed with %d" % code)
         for name, before in kept.items():
