@@ -15,7 +15,9 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
     ${openssl_dir:+-DVK_OPENSSL_DIR="$openssl_dir"} >/dev/null
-cmake --build "$build/win" --target installation vorlanek_project -- -j2
+# The installer (setup.exe in the build folder) is built too, so this command makes the delivery.
+cmake --build "$build/win" --target installation vorlanek_project installer -- -j2
+[ -f "$build/win/setup.exe" ] && echo "installer: $build/win/setup.exe"
 
 exec python3 "$root/tools/run_demo.py" --install "$build/win/install" \
     --prefix "$build/win/run-wineprefix" "$@"

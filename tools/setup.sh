@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     python3-pil
     fonts-liberation fonts-dejavu fonts-wine
+    nsis fp-utils libchm-bin ca-certificates
 )
 
 missing=()

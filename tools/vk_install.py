@@ -87,6 +87,23 @@ def prog_ini(table, ip_servers, accounts, update_url=None, ssl=None, dns=None, l
     return "\r\n".join(lines) + "\r\n"
 
 
+# --- X display -------------------------------------------------------------------------------
+
+def start_xvfb():
+    """Starts Xvfb on a display number it picks itself; returns the process and the display."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 # --- Wine ------------------------------------------------------------------------------------
 
 class WinePrefix:

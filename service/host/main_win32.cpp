@@ -1,8 +1,8 @@
 // Entry of service.exe: with one switch a small tool for installers and administrators,
 // otherwise the service itself. Nothing is ever printed; failures go to the log.
+#include "common/runtime/xp_compat.h"
 #include "service/host/command_line.h"
 #include "service/host/service_control.h"
-#include "service/host/xp_compat.h"
 
 int main(int argc, char** argv) {
     InitXpCompat();

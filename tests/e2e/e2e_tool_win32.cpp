@@ -3,9 +3,20 @@
 //                          every message as one JSON line
 //   e2e_tool run PROG ARGS runs a program and prints its full exit code (Wine's own exit
 //                          status keeps only the low 8 bits)
+//   e2e_tool tree TITLE    waits up to 60 s for a top-level window with that title and prints
+//                          how many items its tree view holds (a help viewer's contents)
+//   e2e_tool click TITLE ID waits up to 60 s for a top-level window whose title begins with
+//                          TITLE and that has a control with that id (6 = Yes, 7 = No in a
+//                          message box), and clicks it
+//   e2e_tool mutex NAME    holds a named mutex (as a running configuration program does) until
+//                          it is ended
 #include <windows.h>
+// After windows.h: the tree view's class name and messages.
+#include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/status/status_message.h"
@@ -55,11 +66,12 @@ int Record() {
             WriteFile(pipe, valid ? "OK" : "NO", 2, &written, nullptr);
             FlushFileBuffers(pipe);
             std::string raw(encoded, got);
-            printf("{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
-                   "\"text\": %s, \"raw\": %s}\n",
-                   GetTickCount(), valid ? "true" : "false", status.kind, status.result,
-                   JsonText(status.key).c_str(), JsonText(status.text).c_str(),
-                   JsonText(raw.c_str()).c_str());
+            printf(
+                "{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
+                "\"text\": %s, \"raw\": %s}\n",
+                GetTickCount(), valid ? "true" : "false", status.kind, status.result,
+                JsonText(status.key).c_str(), JsonText(status.text).c_str(),
+                JsonText(raw.c_str()).c_str());
             fflush(stdout);
         }
         DisconnectNamedPipe(pipe);
@@ -90,11 +102,84 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
+BOOL CALLBACK FindTreeView(HWND window, LPARAM found) {
+    char name[64];
+    if (GetClassNameA(window, name, sizeof(name)) > 0 && lstrcmpiA(name, WC_TREEVIEWA) == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int Tree(const char* title) {
+    for (int tries = 0; tries < 600; ++tries) {
+        HWND top = FindWindowA(nullptr, title);
+        HWND tree = nullptr;
+        if (top != nullptr) EnumChildWindows(top, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+        // TVM_GETCOUNT carries no pointer, so it works across processes.
+        const LRESULT count = tree != nullptr ? SendMessageA(tree, TVM_GETCOUNT, 0, 0) : 0;
+        if (count > 0) {
+            printf("window=1 items=%ld\n", static_cast<long>(count));
+            return 0;
+        }
+        Sleep(100);
+    }
+    printf("window=%d items=0\n", FindWindowA(nullptr, title) != nullptr ? 1 : 0);
+    return 1;
+}
+
+struct ButtonSearch {
+    const char* title;
+    int id;
+    HWND button;
+};
+
+// Installers' captions may end in a blank, so a title counts when it begins with the text.
+BOOL CALLBACK FindButton(HWND window, LPARAM param) {
+    ButtonSearch* search = reinterpret_cast<ButtonSearch*>(param);
+    char title[256];
+    if (GetWindowTextA(window, title, sizeof(title)) > 0 &&
+        strncmp(title, search->title, strlen(search->title)) == 0) {
+        search->button = GetDlgItem(window, search->id);
+        if (search->button != nullptr) return FALSE;
+    }
+    return TRUE;
+}
+
+int Click(const char* title, int id) {
+    for (int tries = 0; tries < 600; ++tries) {
+        ButtonSearch search = {title, id, nullptr};
+        EnumWindows(FindButton, reinterpret_cast<LPARAM>(&search));
+        if (search.button != nullptr) {
+            PostMessageA(search.button, BM_CLICK, 0, 0);
+            printf("clicked=1\n");
+            return 0;
+        }
+        Sleep(100);
+    }
+    printf("clicked=0\n");
+    return 1;
+}
+
+int HoldMutex(const char* name) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    printf("mutex=%d\n", mutex != nullptr ? 1 : 0);
+    fflush(stdout);
+    if (mutex == nullptr) return 1;
+    Sleep(INFINITE);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "record") return Record();
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
-    fprintf(stderr, "usage: e2e_tool record | run PROGRAM [ARGS...]\n");
+    if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "click") return Click(argv[2], atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "mutex") return HoldMutex(argv[2]);
+    fprintf(stderr,
+            "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE\n"
+            "       | click TITLE ID | mutex NAME\n");
     return 2;
 }

@@ -353,9 +353,9 @@ NEWER_THAN_XP = {
 }
 
 
-def test_xp_imports(args):
-    service = os.path.join(args.install, "service.exe")
-    out = subprocess.run([args.objdump, "-p", service], capture_output=True, text=True,
+def imports_of(objdump, program):
+    """The program's imported functions by DLL (lower case)."""
+    out = subprocess.run([objdump, "-p", program], capture_output=True, text=True,
                          check=True).stdout
     imports = {}
     dll = None
@@ -368,13 +368,24 @@ def test_xp_imports(args):
         m = re.match(r"\s+[0-9a-f]+\s+[0-9a-f]+\s+(\w+)\s*$", line)
         if m and dll:
             imports[dll].append(m.group(1))
-    check(imports, "no import table found", out[:2000])
+    check(imports, "no import table found in %s" % program, out[:2000])
+    return imports
+
+
+def test_xp_imports(args):
+    service = os.path.join(args.install, "service.exe")
+    imports = imports_of(args.objdump, service)
     allowed = {"kernel32.dll", "advapi32.dll", "ws2_32.dll", "iphlpapi.dll", "msvcrt.dll",
                "user32.dll", "shell32.dll"}
     check(set(imports) <= allowed, "unexpected DLLs", sorted(set(imports) - allowed))
     newer = sorted(f for fs in imports.values() for f in fs if f in NEWER_THAN_XP)
     check(not newer, "imports that Windows XP SP3 lacks", newer)
     print("imports:", ", ".join("%s (%d)" % (d, len(f)) for d, f in sorted(imports.items())))
+    # The other programs the installer runs or installs must load on XP as well.
+    for program in args.program:
+        newer = sorted(f for fs in imports_of(args.objdump, program).values() for f in fs
+                       if f in NEWER_THAN_XP)
+        check(not newer, "imports of %s that Windows XP SP3 lacks" % program, newer)
 
 
 TESTS = {
@@ -391,6 +402,8 @@ def main():
     parser.add_argument("--install", required=True, help="the assembled installation folder")
     parser.add_argument("--prefix", required=True, help="the tests' own Wine prefix")
     parser.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    parser.add_argument("--program", action="append", default=[],
+                        help="another shipped program for the xp_imports test")
     parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
     started = time.time()

@@ -1,9 +1,9 @@
 // The compiler's thread runtime (linked statically) calls GetTickCount64, which Windows XP
-// does not have: importing it would stop service.exe from loading there at all. Defining the
+// does not have: importing it would stop a program from loading there at all. Defining the
 // import slot here keeps the function out of the import table; the slot is filled at start.
 #include <windows.h>
 
-#include "service/host/xp_compat.h"
+#include "common/runtime/xp_compat.h"
 
 namespace {
 

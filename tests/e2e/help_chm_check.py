@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Checks the compiled help: decompiled with extract_chmLib, it holds every page named by its
+table of contents and index, every anchor they point at, and every page links only to pages
+and anchors that exist. The start-up notices of the configuration program each have their
+troubleshooting entry, quoted exactly.
+
+    help_chm_check.py help.chm
+"""
+
+import html.parser
+import os
+import subprocess
+import sys
+import tempfile
+
+# The notices with which the configuration program ends its start-up, and its first-start notice.
+START_UP_NOTICES = [
+    "Das Programm ist bereits aktiv. Es kann nicht erneut gestartet werden !",
+    "Error: can't allocate process memory for this application",
+    "Error: CreateEvent() failed",
+    "Error: Der Pfad zu dieser Anwendung konnte nicht korrekt ermittelt werden",
+    "Die Datei key.crt wurde nicht gefunden oder ist beschädigt",
+    "WSAStartup error - Windows Sockets Version 2.2 konnten nicht initialisiert werden",
+    "Die Datei 'prog.ini' konnte nicht gefunden werden oder ist beschädigt",
+    "Error: PipeServer Thread konnte nicht gestartet werden",
+    "Sie haben den 'Vorlanek RevEve Updater' zum ersten mal gestartet.",
+]
+
+
+class Page(html.parser.HTMLParser):
+    """Collects a page's links, anchors, sitemap entries and text."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.links, self.anchors, self.locals, self.names, self.text = [], set(), [], [], []
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "a" and a.get("href"):
+            self.links.append(a["href"])
+        if tag in ("link", "img", "script") and (a.get("href") or a.get("src")):
+            self.links.append(a.get("href") or a.get("src"))
+        if a.get("name") and tag == "a":
+            self.anchors.add(a["name"])
+        if a.get("id"):
+            self.anchors.add(a["id"])
+        if tag == "param" and a.get("name", "").lower() == "local":
+            self.locals.append(a.get("value", ""))
+        if tag == "param" and a.get("name", "").lower() == "name":
+            self.names.append(a.get("value", ""))
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+
+def parse(path):
+    page = Page()
+    with open(path, "rb") as f:
+        page.feed(f.read().decode("cp1252"))
+    page.close()
+    page.plain = " ".join(" ".join(page.text).split())
+    return page
+
+
+def main(chm):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="vk-chm-") as out:
+        result = subprocess.run(["extract_chmLib", chm, out], capture_output=True, text=True)
+        if result.returncode != 0:
+            print("extract_chmLib failed:", result.stdout, result.stderr)
+            return 1
+        pages = {}
+        for name in os.listdir(out):
+            if name.lower().endswith((".html", ".htm")):
+                pages[name] = parse(os.path.join(out, name))
+
+        def target_exists(where, link):
+            if link.startswith(("http:", "https:", "mailto:", "ms-its:", "mk:")):
+                problems.append("%s links outside the help: %s" % (where, link))
+                return
+            page, _, anchor = link.partition("#")
+            page = page or where
+            if not os.path.exists(os.path.join(out, page)):
+                problems.append("%s links to a missing page: %s" % (where, link))
+            elif anchor and (page not in pages or anchor not in pages[page].anchors):
+                problems.append("%s links to a missing anchor: %s" % (where, link))
+
+        for sitemap in ("toc.hhc", "index.hhk"):
+            path = os.path.join(out, sitemap)
+            if not os.path.exists(path):
+                problems.append("no %s in the help" % sitemap)
+                continue
+            entries = parse(path)
+            if len(entries.locals) < 8 or len(entries.locals) != len(entries.names):
+                problems.append("%s has %d entries for %d names" %
+                                (sitemap, len(entries.locals), len(entries.names)))
+            for local in entries.locals:
+                target_exists(sitemap, local)
+            if sitemap == "toc.hhc":
+                listed = {local.partition("#")[0] for local in entries.locals}
+                for name in sorted(set(pages) - listed):
+                    problems.append("page %s is in no entry of the table of contents" % name)
+
+        for name, page in sorted(pages.items()):
+            for link in page.links:
+                target_exists(name, link)
+
+        troubleshooting = pages.get("fehler.html")
+        for notice in START_UP_NOTICES:
+            if troubleshooting is None or notice not in troubleshooting.plain:
+                problems.append("no troubleshooting entry quotes %r" % notice)
+        print("%d pages checked" % len(pages))
+
+    for p in problems:
+        print("PROBLEM:", p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))

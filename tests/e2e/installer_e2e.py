@@ -1,0 +1,319 @@
+#!/usr/bin/env python3
+"""End-to-end test of setup.exe under Wine: install, update, upgrade, uninstall.
+
+In a fresh Wine prefix: setup.exe /S installs the product; every installed file is checked;
+prog.ini is pointed at the local provider on 127.0.0.1 (TLS 1.2 without certificate checks, as
+its certificate is self-signed) and the installed service, started with its own -i switch,
+sends an update. setup.exe /S again over the running service must stop it, replace the
+programs, keep prog.ini and key.crt byte for byte and start it again. uninstall.exe /S must
+remove the service and the program files and keep data\\. Installed again over the kept data\\,
+the user's key and settings stay; the uninstaller run by hand asks about data\\ and, answered
+"Yes" (clicked from outside under Xvfb), deletes it with the rest.
+
+The status pipe recorder of e2e_tool runs from a folder of its own the whole time: it keeps
+Wine's service manager alive (it ends the services once no ordinary Wine process is left).
+"""
+
+import argparse
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, HERE)
+
+import vk_install  # noqa: E402
+from service_e2e import Failure, LocalProvider, check, kinds  # noqa: E402
+
+PRODUCT = "Vorlanek RevEve Updater"
+FOLDER = "Program Files\\" + PRODUCT
+DOMAIN = "home.example.org"
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PRODUCT
+SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\" + PRODUCT
+UNINSTALLER_TITLE = "Deinstallation von %s 1.0.4" % PRODUCT
+IDOK, IDYES = 1, 6
+
+
+class Installed:
+    """The installed product as the e2e helpers see it; e2e_tool lives outside it."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.dir = prefix.drive_c(*FOLDER.split("\\"))
+        self.windows_dir = "C:\\" + FOLDER
+        self.log_path = os.path.join(self.dir, "logfiles", "service.log")
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("cp1252", errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def run(self, program, *args, timeout=180):
+        """Runs a Windows program through e2e_tool; returns its full exit code."""
+        out = self.prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "run", program] + list(args),
+                              timeout=timeout).stdout
+        m = re.search(r"^exit=(\d+)", out, re.M)
+        if not m:
+            raise Failure("e2e_tool gave no exit code for %s: %r" % (program, out))
+        return int(m.group(1))
+
+    def service(self, *args):
+        return self.run(self.windows_dir + "\\service.exe", *args)
+
+
+class RecorderHome:
+    """What vk_install.StatusRecorder needs: a prefix and the folder of e2e_tool.exe."""
+
+    def __init__(self, prefix, folder):
+        self.prefix = prefix
+        self.dir = folder
+
+
+def files_under(folder):
+    found = set()
+    for base, dirs, files in os.walk(folder):
+        rel = os.path.relpath(base, folder)
+        for d in dirs:
+            found.add(os.path.normpath(os.path.join(rel, d)) + "/")
+        for f in files:
+            found.add(os.path.normpath(os.path.join(rel, f)))
+    return found
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def reg_query(prefix, key):
+    return prefix.run(["reg", "query", key])
+
+
+def service_state(prefix):
+    out = prefix.run(["sc", "query", PRODUCT]).stdout
+    m = re.search(r"STATE\s*:\s*\d+\s+(\w+)", out)
+    return m.group(1) if m else None
+
+
+def wait_until(predicate, timeout, interval=0.5):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(interval)
+    return predicate()
+
+
+def check_key_file(path):
+    text = read(path)
+    lines = text.split(b"\r\n")
+    check(lines[0].startswith(b"<") and len(lines[0]) <= 80, "key.crt marker line", lines[0])
+    data = [line for line in lines[1:] if line]
+    check(len(data) == 4 and all(re.fullmatch(rb"[0-9A-F]{80}", line) for line in data),
+          "key.crt is not four lines of 80 hexadecimal digits", text)
+    table = vk_install.read_key_table(path)
+    check(len(set(table)) == 100 and 0 not in table,
+          "the key table's 100 symbols are not pairwise different and non-zero", table.hex())
+    return table
+
+
+def check_installation(args, inst):
+    expected = {
+        "service.exe", "vorlanek_project.exe", "libssl-1_1.dll", "libcrypto-1_1.dll",
+        "OpenSSL-LICENSE.txt", "uninstall.exe", "help/", "help/help.chm", "data/",
+        "data/prog.ini", "data/key.crt", "data/cacert.pem", "logfiles/",
+    }
+    found = files_under(inst.dir)
+    check(found == expected, "installed files", "missing: %s" % sorted(expected - found),
+          "unexpected: %s" % sorted(found - expected))
+    # The shipped files are the build's own.
+    for name, source in [("service.exe", os.path.join(args.build, "service.exe")),
+                         ("vorlanek_project.exe", os.path.join(args.build, "vorlanek_project.exe")),
+                         ("help/help.chm", os.path.join(args.build, "help", "help.chm")),
+                         ("libssl-1_1.dll", os.path.join(args.openssl, "libssl-1_1.dll")),
+                         ("libcrypto-1_1.dll", os.path.join(args.openssl, "libcrypto-1_1.dll")),
+                         ("data/prog.ini", os.path.join(ROOT, "installer", "prog.ini")),
+                         ("data/cacert.pem", args.ca_bundle)]:
+        check(filecmp.cmp(inst.path(*name.split("/")), source, shallow=False),
+              "%s differs from %s" % (name, source))
+    licence = read(inst.path("OpenSSL-LICENSE.txt")).decode("utf-8")
+    check("Apache License" in licence and "Version 2.0" in licence and "OpenSSL" in licence,
+          "OpenSSL-LICENSE.txt lacks the licence text")
+    check(os.listdir(inst.path("logfiles")) == [], "logfiles\\ is not empty")
+    check_key_file(inst.path("data", "key.crt"))
+    check(read(inst.path("help", "help.chm"))[:4] == b"ITSF", "help.chm is no compiled help")
+
+    shortcut = inst.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
+                                   "Programs", PRODUCT + ".lnk")
+    check(os.path.exists(shortcut), "no Start-menu shortcut", shortcut)
+    check(inst.windows_dir + "\\vorlanek_project.exe" in read(shortcut).decode("latin-1"),
+          "the shortcut does not name the configuration program")
+    entry = reg_query(inst.prefix, UNINSTALL_KEY).stdout
+    for value in ["DisplayName\\s+REG_SZ\\s+" + PRODUCT, "DisplayVersion\\s+REG_SZ\\s+1\\.0\\.4",
+                  "UninstallString\\s+REG_SZ\\s+\"" + re.escape(inst.windows_dir) +
+                  "\\\\uninstall\\.exe\""]:
+        check(re.search(value, entry), "uninstall entry lacks %s" % value, entry)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the Windows build folder")
+    parser.add_argument("--prefix", required=True, help="the test's own Wine prefix")
+    parser.add_argument("--openssl", required=True, help="folder of the OpenSSL DLLs")
+    parser.add_argument("--ca-bundle", required=True)
+    parser.add_argument("--tool", required=True, help="e2e_tool.exe")
+    args = parser.parse_args()
+    started = time.time()
+
+    # A fresh prefix: nothing of an earlier run may count as installed.
+    prefix = vk_install.WinePrefix(args.prefix)
+    if os.path.exists(args.prefix):
+        prefix.kill()
+    shutil.rmtree(args.prefix, ignore_errors=True)
+    prefix.boot()
+    inst = Installed(prefix)
+    setup = os.path.join(args.build, "setup.exe")
+    tool_dir = prefix.drive_c("vk-e2e")
+    os.makedirs(tool_dir)
+    shutil.copy(args.tool, tool_dir)
+
+    workdir = tempfile.mkdtemp(prefix="vk-setup-e2e-")
+    provider = None
+    recorder = None
+    try:
+        # The recorder first: it keeps the service manager alive between the steps.
+        recorder = vk_install.StatusRecorder(RecorderHome(prefix, tool_dir))
+
+        # 1. Install.
+        code = prefix.run([setup, "/S"], timeout=180).returncode
+        check(code == 0, "setup.exe /S failed with %d" % code)
+        check_installation(args, inst)
+        print("installed in %.1f s" % (time.time() - started))
+
+        # 2. The installed service updates against the local provider.
+        provider = LocalProvider(workdir, "200", tls=True)
+        table = vk_install.read_key_table(inst.path("data", "key.crt"))
+        ini = vk_install.prog_ini(
+            table, ip_servers=["127.0.0.1:%d/" % provider.ports["ip"]],
+            accounts=[{"domain": DOMAIN, "user": "demo", "password": "geheim"}],
+            update_url="127.0.0.1:%d/update?username=<user>&password=<pass>&domain=<domain>"
+                       "&myip=<ipaddr>" % provider.ports["tls"],
+            ssl=12, log=True)
+        with open(inst.path("data", "prog.ini"), "w", newline="", encoding="latin-1") as f:
+            f.write(ini)
+        check(inst.service("-i") == 0, "service.exe -i failed", inst.log())
+        report = recorder.wait_for(lambda m: m["kind"] == 200, 150)
+        check(report is not None and report["result"] == 200 and report["key"] == DOMAIN,
+              "no successful update", kinds(recorder.messages), inst.log())
+        check("SSL: " in report["text"], "the update did not go over TLS", report)
+        updates = provider.requests("update-tls")
+        check(len(updates) == 1 and "username=demo&password=geheim" in updates[0]["request"],
+              "the provider did not get the update", provider.requests())
+        print("first update after %.1f s" % (time.time() - started))
+
+        # 3. Upgrade over the running service. While the configuration program runs (its
+        # single-instance mutex exists), the silent installer refuses and changes nothing.
+        kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
+        check(service_state(prefix) == "RUNNING", "service not running before the upgrade")
+        holder = prefix.popen(["C:\\vk-e2e\\e2e_tool.exe", "mutex", "Vorlanek-RevEve-Updater"])
+        try:
+            check(holder.stdout.readline().strip() == "mutex=1", "no mutex to hold")
+            code = prefix.run([setup, "/S"], timeout=180).returncode
+            check(code != 0, "setup.exe ran while the configuration program was running")
+            check(service_state(prefix) == "RUNNING" and
+                  inst.log().count("Der RevEve Dienst wurde beendet") == 0,
+                  "the refused upgrade touched the service", inst.log())
+        finally:
+            holder.kill()
+            holder.wait(30)
+        code = prefix.run([setup, "/S"], timeout=180).returncode
+        check(code == 0, "setup.exe /S over the running service failed with %d" % code)
+        for name, before in kept.items():
+            check(read(inst.path("data", name)) == before, "the upgrade changed %s" % name)
+        log = inst.log()
+        check(log.count("Der RevEve Dienst wurde beendet") == 1 and
+              log.count("Der RevEve Dienst wurde gestartet") == 2,
+              "the upgrade did not stop the service and start it again", log)
+        check(service_state(prefix) == "RUNNING", "service not running after the upgrade",
+              service_state(prefix))
+        # The restarted service works: its first pass updates again.
+        check(wait_until(lambda: len(provider.requests("update-tls")) == 2, 150),
+              "no update from the restarted service", provider.requests(), inst.log())
+        print("upgraded and updated again after %.1f s" % (time.time() - started))
+
+        # 4. Silent uninstall. The uninstaller copies itself away and returns at once, so the
+        # test waits for its work.
+        code = prefix.run([inst.windows_dir + "\\uninstall.exe", "/S"], timeout=180).returncode
+        check(code == 0, "uninstall.exe /S failed with %d" % code)
+        check(wait_until(lambda: files_under(inst.dir) <= {"data/", "data/prog.ini",
+                                                         "data/key.crt", "data/cacert.pem"} and
+                         reg_query(prefix, UNINSTALL_KEY).returncode != 0, 90),
+              "program files or the uninstall entry still there", sorted(files_under(inst.dir)))
+        for name, before in kept.items():
+            check(read(inst.path("data", name)) == before, "the uninstall changed %s" % name)
+        check(reg_query(prefix, SERVICE_KEY).returncode != 0,
+              "the service is still registered", reg_query(prefix, SERVICE_KEY).stdout)
+        check(service_state(prefix) is None, "sc still knows the service", service_state(prefix))
+        check(not os.path.exists(prefix.drive_c("ProgramData", "Microsoft", "Windows",
+                                                "Start Menu", "Programs", PRODUCT + ".lnk")),
+              "the Start-menu shortcut is still there")
+        print("uninstalled silently after %.1f s" % (time.time() - started))
+
+        # 5. Installing again keeps the data; the uninstaller run by hand deletes it on "Yes".
+        # Its windows need a display from the prefix's first process on, so Wine starts anew.
+        recorder.stop()
+        recorder = None
+        prefix.kill()
+        xvfb, display = vk_install.start_xvfb()
+        try:
+            prefix.env["DISPLAY"] = display
+            code = prefix.run([setup, "/S"], timeout=180).returncode
+            check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
+            for name, before in kept.items():
+                check(read(inst.path("data", name)) == before,
+                      "installing again changed %s" % name)
+            uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
+            for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
+                out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
+                                  str(button)], timeout=120).stdout
+                check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
+                      sorted(files_under(inst.dir)))
+            check(wait_until(lambda: not os.path.exists(inst.dir), 60),
+                  "the installation folder is still there", sorted(files_under(inst.dir)))
+            prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
+            uninstaller.wait(60)
+            print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
+        finally:
+            prefix.env.pop("DISPLAY", None)
+            xvfb.terminate()
+            xvfb.wait(10)
+    except Failure as e:
+        print("FAILED installer: %s" % e)
+        print("--- service.log")
+        print(inst.log())
+        return 1
+    finally:
+        if recorder is not None:
+            recorder.stop()
+        if provider is not None:
+            provider.stop()
+        prefix.kill()
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("passed installer in %.1f s" % (time.time() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
