@@ -202,6 +202,8 @@ class UpdateCycle {
                 }
             }
             CopyText(current_, sizeof(current_), ipv4Cache_);
+            // A stop cut the query short: that is no failure to report.
+            if (current_[0] == '\0' && world_.StopRequested()) return false;
             if (current_[0] == '\0') {
                 Log("550 Es konnte keine g\xFCltige IPV4 Adresse ermittelt werden\r\n");
                 ipv4Usable_ = false;
@@ -247,6 +249,8 @@ class UpdateCycle {
         if (!world_.OpenConnection(account.family, host_, port_, tlsInEffect_, tlsInfo_,
                                    sizeof(tlsInfo_), kConnectTimeoutMs)) {
             Close();
+            // A stop ended the connect: the step just ends, the account has not failed.
+            if (world_.StopRequested()) return false;
             Status(MakeStatusCode(kKindConnectFailed, 0), key, "Connect to %s failed", host_);
             Log("550 No onnect to: %s error %u\r\n", host_, world_.TakeLastConnectError());
             if (world_.Pause(4000)) return false;
@@ -259,6 +263,10 @@ class UpdateCycle {
         const size_t received = world_.ReceiveAll(answer_, sizeof(answer_));
         const char* headerEnd = std::strstr(answer_, "\r\n\r\n");
         if (received == 0 || answer_[0] == '\0' || headerEnd == nullptr) {
+            if (world_.StopRequested()) {
+                Close();
+                return false;
+            }
             char kept[kKeptAnswerLength + 1] = "";
             if (received > 0) {
                 size_t n = 0;

@@ -501,6 +501,43 @@ TEST_F(UpdateCycleTest, StopBeforeConnectingClosesAndEnds) {
               (Events{"log Connect to: " + kHost + " ...\r\n", "close"} + CleanUp(false)));
 }
 
+// A stop that cuts a connect, an answer or an address query short is no failure: no kind 11
+// or 14, no "550" entry, nothing noted for kind 28; the worker just ends.
+TEST_F(UpdateCycleTest, StopDuringAnExchangeReportsNoFailure) {
+    const std::string send =
+        "send GET /update?username=user&password=secret&domain=a.example&myip=1.2.3.4 HTTP/1.1";
+    const struct {
+        const char* name;
+        FakeUpdateWorld::Connection connection;
+        bool ipServerAnswers;
+        std::string stopAt;
+        Events after;
+        bool gap = false;
+    } rows[] = {
+        {"connect", {false, 2, ""}, true, Open(), {"close"}},
+        {"TLS handshake", {false, 6, ""}, true, Open(), {"close"}},
+        {"answer", {true, 0, ""}, true, send, {"close"}},
+        {"partial answer", {true, 0, "HTTP/1.1 200 OK\r\n"}, true, send, {"close"}},
+        // The pass's first log entry is still to be set apart.
+        {"IP server", {true, 0, ""}, false, "query " + kIpServer, {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        world.settings.accounts = {MakeAccount("a.example")};
+        if (!row.ipServerAnswers) world.ipServers.clear();
+        world.connections = {row.connection};
+        world.StopAt(row.stopAt);
+        Run();
+
+        const Events& e = world.events;
+        const auto at = std::find(e.begin(), e.end(), row.stopAt);
+        ASSERT_NE(at, e.end());
+        const Events rest(at + 1, e.end());
+        EXPECT_EQ(rest, row.after + CleanUp(row.gap));
+    }
+}
+
 TEST_F(UpdateCycleTest, UnexpectedErrorStillReleasesEverything) {
     world.settings.accounts = {MakeAccount("a.example")};
     world.queryThrows = true;
