@@ -110,8 +110,21 @@ class UpdateCycle {
         if (settings_.tlsLevel > 0) {
             tlsInEffect_ = world_.LoadTls(settings_.tlsLevel, tlsInfo_, sizeof(tlsInfo_));
             Log("%s\r\n", tlsInfo_);
+            if (settings_.verifyTls) CertificateCheck();
         }
         return true;
+    }
+
+    // Whoever asked for checked TLS never gets plain HTTP or unchecked TLS instead: without
+    // TLS or trust anchors every update connection fails (and is reported) until a restart.
+    void CertificateCheck() {
+        if (tlsInEffect_ == 0) {
+            tlsInEffect_ = settings_.tlsLevel;
+            Log("SSL certificate check impossible: updates are not sent without SSL\r\n");
+            return;
+        }
+        world_.LoadTrustAnchors(installDir_, tlsInfo_, sizeof(tlsInfo_));
+        Log("%s\r\n", tlsInfo_);
     }
 
     // Reports the failed start every 20 s until the stop, then releases what was started.

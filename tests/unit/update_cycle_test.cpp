@@ -673,6 +673,56 @@ TEST_F(UpdateCycleTest, WithoutTlsTheFirstPassEndsWithAnError) {
                            Report("a.example", kText200 + "\\IP: 1.2.3.4") + EndOfPass(false));
 }
 
+// With the certificate check asked for, the trust anchors are loaded once at start-up, and a
+// failed TLS start never turns into plain HTTP: the update connections still ask for TLS (and
+// fail in the transport).
+TEST_F(UpdateCycleTest, CertificateCheckLoadsAnchorsOnceAndNeverFallsBackToPlainHttp) {
+    const struct {
+        const char* name;
+        bool verify;
+        bool tlsLoads;
+        Events startUp;  // from the TLS load to the second kind 27
+        int openTls;
+    } rows[] = {
+        {"off", false, true, {"tls load 12", "log Startup SSL version TLSv_1.2 success\r\n"}, 12},
+        {"off, TLS missing",
+         false,
+         false,
+         {"tls load 12", "log SSL LoadLibrary(libssl-1_1.dll) error: 126\r\n"},
+         0},
+        {"on",
+         true,
+         true,
+         {"tls load 12", "log Startup SSL version TLSv_1.2 success\r\n", "trust anchors C:\\RevEve",
+          "log SSL certificate check on: 140 certificates\r\n"},
+         12},
+        {"on, TLS missing",
+         true,
+         false,
+         {"tls load 12", "log SSL LoadLibrary(libssl-1_1.dll) error: 126\r\n",
+          "log SSL certificate check impossible: updates are not sent without SSL\r\n"},
+         12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        world.settings.verifyTls = row.verify;
+        world.tlsLoads = row.tlsLoads;
+        world.settings.accounts = {MakeAccount("a.example")};
+        world.StopAt("pause 120000", 2);
+        Run();
+
+        const Events& e = world.events;
+        const auto load = std::find(e.begin(), e.end(), "tls load 12");
+        ASSERT_NE(load, e.end());
+        EXPECT_EQ(Events(load, load + static_cast<long>(row.startUp.size()) + 1),
+                  row.startUp + Events{"status 27"});
+        EXPECT_EQ(Count("trust anchors C:\\RevEve"), row.verify && row.tlsLoads ? 1u : 0u);
+        EXPECT_GE(Count(Open(2, row.openTls)), 1u);
+        EXPECT_EQ(Count(Open(2, row.openTls == 0 ? 12 : 0)), 0u);
+    }
+}
+
 TEST_F(UpdateCycleTest, LogSwitchOffSilencesTheLogAfterStartUp) {
     world.settings.log = false;
     world.settings.accounts = {MakeAccount("a.example")};
