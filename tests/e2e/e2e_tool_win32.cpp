@@ -1,6 +1,8 @@
 // Helper of the end-to-end tests, run under Wine beside the service:
 //   e2e_tool record        serves the status pipe like the configuration program and prints
 //                          every message as one JSON line
+//   e2e_tool squat         holds the status pipe's name like a hostile or hung local process:
+//                          takes every client, reads its message and never answers
 //   e2e_tool run PROG ARGS runs a program and prints its full exit code (Wine's own exit
 //                          status keeps only the low 8 bits)
 #include <windows.h>
@@ -55,14 +57,46 @@ int Record() {
             WriteFile(pipe, valid ? "OK" : "NO", 2, &written, nullptr);
             FlushFileBuffers(pipe);
             std::string raw(encoded, got);
-            printf("{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
-                   "\"text\": %s, \"raw\": %s}\n",
-                   GetTickCount(), valid ? "true" : "false", status.kind, status.result,
-                   JsonText(status.key).c_str(), JsonText(status.text).c_str(),
-                   JsonText(raw.c_str()).c_str());
+            printf(
+                "{\"time\": %lu, \"valid\": %s, \"kind\": %u, \"result\": %u, \"key\": %s, "
+                "\"text\": %s, \"raw\": %s}\n",
+                GetTickCount(), valid ? "true" : "false", status.kind, status.result,
+                JsonText(status.key).c_str(), JsonText(status.text).c_str(),
+                JsonText(raw.c_str()).c_str());
             fflush(stdout);
         }
         DisconnectNamedPipe(pipe);
+    }
+}
+
+int Squat() {
+    bool ready = false;
+    for (int held = 0;;) {
+        // Every instance stays open and unanswered; the next client gets a new one.
+        HANDLE pipe = CreateNamedPipeA(kStatusPipeName, PIPE_ACCESS_DUPLEX,
+                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                       PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) {
+            printf("{\"error\": %lu}\n", GetLastError());
+            return 1;
+        }
+        if (!ready) {
+            printf("{\"ready\": true}\n");
+            fflush(stdout);
+            ready = true;
+        }
+        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+            CloseHandle(pipe);
+            Sleep(100);
+            continue;
+        }
+        char encoded[2100];
+        DWORD got = 0;
+        if (ReadFile(pipe, encoded, sizeof(encoded), &got, nullptr)) {
+            printf("{\"time\": %lu, \"squatted\": %d, \"raw\": %s}\n", GetTickCount(), ++held,
+                   JsonText(std::string(encoded, got).c_str()).c_str());
+            fflush(stdout);
+        }
     }
 }
 
@@ -94,7 +128,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "record") return Record();
+    if (argc >= 2 && std::string(argv[1]) == "squat") return Squat();
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
-    fprintf(stderr, "usage: e2e_tool record | run PROGRAM [ARGS...]\n");
+    fprintf(stderr, "usage: e2e_tool record | squat | run PROGRAM [ARGS...]\n");
     return 2;
 }
