@@ -115,7 +115,7 @@ class Scenario:
         print(self.inst.log())
         print("--- status messages")
         for m in self.recorder.messages if self.recorder else []:
-            print(m["kind"], m["result"], m["key"], m["text"])
+            print(m.get("kind"), m.get("result"), m.get("key"), m.get("text"), m.get("raw"))
         print("--- provider")
         for r in self.provider.requests():
             print(r["server"], repr(r["request"]), r["answer"])
