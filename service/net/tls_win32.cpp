@@ -242,7 +242,7 @@ bool FailHandshake(Connection* connection) {
 bool StartTls(Connection* connection, int level, const char* host, char* tlsInfo) {
     if (!TlsLoaded()) {
         // Only with the certificate check on does the cycle ask for TLS it could not start.
-        if (verifyOn) WriteLog("SSL not ready - nothing sent to %s\r\n", host);
+        WriteLog("SSL not ready - nothing sent to %s\r\n", host);
         return false;
     }
     if (verifyOn && trustAnchors == nullptr) {
@@ -328,7 +328,7 @@ bool StartTls(Connection* connection, int level, const char* host, char* tlsInfo
     if (verdict != kX509Ok) {
         WriteLog("SSL certificate of %s refused: %s\r\n", host,
                  Tls.X509_verify_cert_error_string(verdict));
-    } else {
+    } else if (!StopRequested()) {  // a stop is no failure of the server
         WriteLog("SSL_connect error %l\r\n", Tls.SSL_get_error(session, result));
     }
     return FailHandshake(connection);

@@ -10,7 +10,10 @@
 
 namespace {
 
-const char kTestPipe[] = "\\\\.\\pipe\\vk_status_pipe_test";
+// One name per test process, so that tests running side by side do not meet.
+const std::string kTestPipeName =
+    "\\\\.\\pipe\\vk_status_pipe_test_" + std::to_string(GetCurrentProcessId());
+const char* const kTestPipe = kTestPipeName.c_str();
 
 // A one-instance pipe server like the configuration program's: reads one message per
 // client, records it and answers.

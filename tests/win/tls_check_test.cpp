@@ -11,6 +11,7 @@
 #include "local_server.h"
 #include "service/config/service_log.h"
 #include "service/net/connection.h"
+#include "service/net/stop_event.h"
 #include "service/net/tls.h"
 
 namespace {
@@ -231,12 +232,39 @@ TEST_F(TlsCheckTest, WithoutTrustAnchorsEveryCheckedHandshakeIsRefused) {
         ASSERT_EQ(records.size(), connections);
         EXPECT_NE(records.back().find("\"request\": \"\""), std::string::npos) << records.back();
     }
-    // Releasing TLS turns the check off again.
+    // Without TLS at all a TLS connection is refused too, with its own line.
     ReleaseTls();
+    log_.bytes.clear();
+    EXPECT_EQ(Exchange("localhost", servers_.Port("trusted")), "");
+    EXPECT_NE(log_.bytes.find(" SSL not ready - nothing sent to localhost\r\n"), std::string::npos)
+        << log_.bytes;
+
+    // Loading TLS again starts with the check off.
     char message[kTlsInfoSize];
     ASSERT_EQ(LoadTls(kTls12, message, sizeof(message)), kTls12);
     EXPECT_EQ(Exchange("localhost", servers_.Port("self")),
               "HTTP/1.0 200 OK\r\n\r\nstatus=200 name=localhost");
+}
+
+TEST_F(TlsCheckTest, StopDuringTheHandshakeEndsItWithoutAFailureEntry) {
+    LocalServer silent;
+    ASSERT_NE(silent.Port(), 0);
+    silent.Serve({"", true, false, false});
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetStopEvent(stop);
+    std::thread stopper([stop] {
+        Sleep(300);
+        SetEvent(stop);
+    });
+    Connection connection;
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(OpenConnection(&connection, 2, "localhost", silent.Port(), kTls12, nullptr, 5000));
+    EXPECT_LT(GetTickCount() - start, 1500u);
+    stopper.join();
+    EXPECT_EQ(log_.bytes, "");
+    CloseConnection(&connection);
+    SetStopEvent(nullptr);
+    CloseHandle(stop);
 }
 
 }  // namespace
