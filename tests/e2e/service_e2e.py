@@ -387,7 +387,9 @@ def stop_and_time(s, count=1):
     check(code == 0, "-s failed with %d" % code, s.inst.log()[-500:])
     check(s.wait_log("Der RevEve Dienst wurde beendet", 30, count=count),
           "service did not stop", s.inst.log())
-    return time.time() - started
+    took = time.time() - started
+    print("stopped %.1f s after -s" % took)
+    return took
 
 
 def test_pipe_squatter(args):
