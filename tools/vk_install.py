@@ -204,10 +204,12 @@ class Installation:
 
 
 class StatusRecorder:
-    """The status pipe server of e2e_tool, collecting messages as dicts."""
+    """The status pipe server of e2e_tool, collecting messages as dicts.
 
-    def __init__(self, installation):
-        self.process = installation.prefix.popen(["e2e_tool.exe", "record"],
+    mode "squat" holds the pipe without ever answering (see e2e_tool)."""
+
+    def __init__(self, installation, mode="record"):
+        self.process = installation.prefix.popen(["e2e_tool.exe", mode],
                                                  cwd=installation.dir)
         self.messages = []
         self.ready = threading.Event()

@@ -123,6 +123,9 @@ int LoadIniData(const char* installDir, ServiceSettings* settings) {
                 settings->tlsLevel = TlsLevelFrom(value);
             } else if (Matches(key, "dns")) {
                 settings->dnsCheck = value[0] == '1';
+            } else if (key == "verify") {
+                // Only the exact "1" turns the check on; anything else keeps TLS as it was.
+                settings->verifyTls = std::strcmp(value, "1") == 0;
             }
         } else if (Matches(section, "#logfile")) {
             if (Matches(key, "log") && value[0] == '1') settings->log = true;

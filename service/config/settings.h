@@ -35,6 +35,7 @@ struct ServiceSettings {
     std::string updateUrlTemplate;    // at most 511 characters; empty = built-in template
     int tlsLevel = 0;                 // 0 = off, 10/11/12 = exactly TLS 1.0/1.1/1.2
     bool dnsCheck = false;
+    bool verifyTls = false;  // "verify" exactly "1": check the update server's certificate
     bool log = false;
 };
 

@@ -9,6 +9,7 @@
 #include "service/engine/update_request.h"
 #include "service/engine/url.h"
 #include "service/net/connection.h"
+#include "service/net/stop_event.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ bool QueryIpServer(const char* url, char* out) {
 
     Connection connection;
     if (!OpenConnection(&connection, AF_INET, host, port, 0, nullptr, kIpServerTimeout)) {
-        WriteLog("550 No connect to IP server: %s:%l\r\n", host, port);
+        // A stop that ends the connect is no failure of the server.
+        if (!StopRequested()) WriteLog("550 No connect to IP server: %s:%l\r\n", host, port);
         CloseConnection(&connection);
         return false;
     }
@@ -40,7 +42,8 @@ bool QueryIpServer(const char* url, char* out) {
             return true;
         }
     }
-    WriteLog("550 None or faulty data from %s:%l was received\r\n", host, port);
+    if (!StopRequested())
+        WriteLog("550 None or faulty data from %s:%l was received\r\n", host, port);
     out[0] = '\0';
     CloseConnection(&connection);
     return false;

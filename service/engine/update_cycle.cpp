@@ -110,8 +110,21 @@ class UpdateCycle {
         if (settings_.tlsLevel > 0) {
             tlsInEffect_ = world_.LoadTls(settings_.tlsLevel, tlsInfo_, sizeof(tlsInfo_));
             Log("%s\r\n", tlsInfo_);
+            if (settings_.verifyTls) CertificateCheck();
         }
         return true;
+    }
+
+    // Whoever asked for checked TLS never gets plain HTTP or unchecked TLS instead: without
+    // TLS or trust anchors every update connection fails (and is reported) until a restart.
+    void CertificateCheck() {
+        if (tlsInEffect_ == 0) {
+            tlsInEffect_ = settings_.tlsLevel;
+            Log("SSL certificate check impossible: updates are not sent without SSL\r\n");
+            return;
+        }
+        world_.LoadTrustAnchors(installDir_, tlsInfo_, sizeof(tlsInfo_));
+        Log("%s\r\n", tlsInfo_);
     }
 
     // Reports the failed start every 20 s until the stop, then releases what was started.
@@ -202,6 +215,8 @@ class UpdateCycle {
                 }
             }
             CopyText(current_, sizeof(current_), ipv4Cache_);
+            // A stop cut the query short: that is no failure to report.
+            if (current_[0] == '\0' && world_.StopRequested()) return false;
             if (current_[0] == '\0') {
                 Log("550 Es konnte keine g\xFCltige IPV4 Adresse ermittelt werden\r\n");
                 ipv4Usable_ = false;
@@ -247,6 +262,8 @@ class UpdateCycle {
         if (!world_.OpenConnection(account.family, host_, port_, tlsInEffect_, tlsInfo_,
                                    sizeof(tlsInfo_), kConnectTimeoutMs)) {
             Close();
+            // A stop ended the connect: the step just ends, the account has not failed.
+            if (world_.StopRequested()) return false;
             Status(MakeStatusCode(kKindConnectFailed, 0), key, "Connect to %s failed", host_);
             Log("550 No onnect to: %s error %u\r\n", host_, world_.TakeLastConnectError());
             if (world_.Pause(4000)) return false;
@@ -259,6 +276,10 @@ class UpdateCycle {
         const size_t received = world_.ReceiveAll(answer_, sizeof(answer_));
         const char* headerEnd = std::strstr(answer_, "\r\n\r\n");
         if (received == 0 || answer_[0] == '\0' || headerEnd == nullptr) {
+            if (world_.StopRequested()) {
+                Close();
+                return false;
+            }
             char kept[kKeptAnswerLength + 1] = "";
             if (received > 0) {
                 size_t n = 0;

@@ -52,6 +52,10 @@ class UpdateWorld {
     // Loads the TLS libraries for level (above 0); writes the outcome into info (infoSize
     // bytes). Returns the level when TLS is ready, otherwise 0.
     virtual int LoadTls(int level, char* info, size_t infoSize) = 0;
+    // Turns the certificate check on for every later TLS connection and loads its trust
+    // anchors from installDir\data\cacert.pem; writes the outcome into info. False when the
+    // check cannot work: every TLS connection is then refused, never made unchecked.
+    virtual bool LoadTrustAnchors(const char* installDir, char* info, size_t infoSize) = 0;
 
     // --- Address detection ---
 

@@ -3,6 +3,7 @@
 #include "service/config/service_log.h"
 #include "common/status/status_code.h"
 #include "service/host/service_control.h"
+#include "service/host/service_life.h"
 #include "service/host/status_pipe.h"
 #include "service/host/update_worker.h"
 #include "service/net/stop_event.h"
@@ -11,11 +12,9 @@ namespace {
 
 // The worker's buffers (request, answers, adapter list) need far more than a minimal stack.
 constexpr SIZE_T kWorkerStack = 256 * 1024;
-constexpr DWORD kPendingHintMs = 5000;
+constexpr DWORD kPendingHintMs = 5000;  // of the start
 
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
-// Shared with ControlHandler, which runs on the dispatcher's thread.
-volatile LONG workerRunning = 0;
 HANDLE stopEvent = nullptr;
 
 void ReportStatus(DWORD state, DWORD exitCode, DWORD checkpoint, DWORD waitHint) {
@@ -31,10 +30,28 @@ void ReportStatus(DWORD state, DWORD exitCode, DWORD checkpoint, DWORD waitHint)
     SetServiceStatus(statusHandle, &status);
 }
 
+class PlatformLifeWorld : public ServiceLifeWorld {
+  public:
+    void Report(ServiceState state, uint32_t exitCode, uint32_t checkpoint,
+                uint32_t waitHint) override {
+        const DWORD states[] = {SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING,
+                                SERVICE_STOPPED};
+        ReportStatus(states[static_cast<int>(state)], exitCode, checkpoint, waitHint);
+    }
+    void SetStopEvent() override { SetEvent(stopEvent); }
+    void CloseStopEvent() override {
+        ::SetStopEvent(nullptr);
+        if (stopEvent != nullptr) CloseHandle(stopEvent);
+        stopEvent = nullptr;
+    }
+};
+
+PlatformLifeWorld lifeWorld;
+// Shared by ControlHandler (the dispatcher's thread) and ServiceMain.
+ServiceLife life(lifeWorld);
+
 void WINAPI ControlHandler(DWORD control) {
-    if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_SHUTDOWN) return;
-    ReportStatus(SERVICE_STOP_PENDING, 0, 1, kPendingHintMs);
-    if (workerRunning) SetEvent(stopEvent);
+    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) life.StopControl();
 }
 
 DWORD WINAPI UpdateWorker(void*) {
@@ -53,7 +70,7 @@ void WINAPI ServiceMain(DWORD, char**) {
         DWORD error = GetLastError();
         WriteLog("CreateEvent() error %u\r\n", error);
         SendStatus(MakeStatusCode(kKindWorkerFailed, 0), nullptr, nullptr);
-        ReportStatus(SERVICE_STOPPED, error, 0, 0);
+        life.Stopped(error);
         return;
     }
     SetStopEvent(stopEvent);  // the transport and the status pipe watch it too
@@ -63,17 +80,14 @@ void WINAPI ServiceMain(DWORD, char**) {
     if (worker == nullptr) {
         DWORD error = GetLastError();
         SendStatus(MakeStatusCode(kKindWorkerFailed, 0), nullptr, nullptr);
-        ReportStatus(SERVICE_STOPPED, error, 0, 0);
+        life.Stopped(error);
         return;
     }
-    InterlockedExchange(&workerRunning, 1);
-    ReportStatus(SERVICE_RUNNING, 0, 0, 0);
+    life.WorkerStarted();
+    // The worker's waits are all bounded and watch the event, so this wait ends after a stop.
     WaitForSingleObject(worker, INFINITE);
-    InterlockedExchange(&workerRunning, 0);
     CloseHandle(worker);
-    SetStopEvent(nullptr);
-    CloseHandle(stopEvent);
-    ReportStatus(SERVICE_STOPPED, 0, 0, 0);
+    life.Stopped(0);
 }
 
 [[noreturn]] void FatalDispatcher() {

@@ -1,4 +1,4 @@
-// The service's side of the status pipe: one short client call per message.
+// The service's side of the status pipe: one short, bounded client exchange per message.
 #pragma once
 
 #include "common/status/status_code.h"
@@ -13,9 +13,10 @@ extern bool GuiListening;
 void SetStatusPipeName(const char* name);
 
 // Sends one message (key and format may be null) and then pauses up to 1000 ms on the
-// StopEvent (service/net/stop_event.h), so a stop request ends the pause at once. Returns the
-// number of answer bytes; 0 when nothing was sent (nobody listening, message too long) or
-// nobody answered.
+// StopEvent (service/net/stop_event.h), so a stop request ends the pause at once. Waits up to
+// 2000 ms for a free pipe instance and up to 2000 ms for the message to go out and the answer
+// to come back; a stop request ends either wait. Returns the number of answer bytes; 0 when
+// nothing was sent (nobody listening, message too long) or nobody answered in time.
 int SendStatusList(StatusCode code, const char* key, const char* format, FormatArgList args);
 
 template <class... A>

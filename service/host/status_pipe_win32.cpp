@@ -8,11 +8,96 @@ bool GuiListening = true;
 
 namespace {
 
-constexpr DWORD kConnectTimeoutMs = 2000;
+constexpr DWORD kConnectTimeoutMs = 2000;  // waiting for a free pipe instance
+constexpr DWORD kAnswerTimeoutMs = 2000;   // writing the message and reading the answer
+constexpr DWORD kBusySliceMs = 250;        // a stop request ends the wait for an instance early
 constexpr DWORD kPauseMs = 1000;
 constexpr DWORD kAnswerSize = 63;
 
 const char* pipeName = kStatusPipeName;
+
+DWORD Elapsed(DWORD since) { return GetTickCount() - since; }
+
+// Opens the pipe, waiting for a busy instance up to kConnectTimeoutMs. Whoever created the
+// pipe may only identify us, never act as the service's account.
+HANDLE OpenPipe() {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE pipe = CreateFileA(
+            pipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) return pipe;
+        if (GetLastError() != ERROR_PIPE_BUSY) return INVALID_HANDLE_VALUE;
+        const DWORD waited = Elapsed(start);
+        if (waited >= kConnectTimeoutMs || StopRequested()) return INVALID_HANDLE_VALUE;
+        const DWORD left = kConnectTimeoutMs - waited;
+        // Fails at once when the pipe has gone meanwhile; the next CreateFileA tells.
+        WaitNamedPipeA(pipeName, left < kBusySliceMs ? left : kBusySliceMs);
+    }
+}
+
+// Runs one overlapped read or write to its end, at most until the deadline or a stop.
+// Returns the bytes moved; 0 when it failed, timed out or was stopped (the I/O is then
+// cancelled and finished before the buffer goes out of scope).
+DWORD FinishIo(HANDLE pipe, BOOL started, OVERLAPPED* io, DWORD start, bool* moreData) {
+    DWORD moved = 0;
+    if (started) {
+        GetOverlappedResult(pipe, io, &moved, FALSE);
+        return moved;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_MORE_DATA) {
+        *moreData = true;
+        GetOverlappedResult(pipe, io, &moved, FALSE);
+        return moved;
+    }
+    if (error != ERROR_IO_PENDING) return 0;
+
+    const DWORD waited = Elapsed(start);
+    const DWORD left = waited < kAnswerTimeoutMs ? kAnswerTimeoutMs - waited : 0;
+    // Without a StopEvent only the I/O counts.
+    HANDLE events[2] = {io->hEvent, static_cast<HANDLE>(StopEventHandle())};
+    const DWORD count = events[1] != nullptr ? 2 : 1;
+    if (WaitForMultipleObjects(count, events, FALSE, left) == WAIT_OBJECT_0) {
+        if (GetOverlappedResult(pipe, io, &moved, FALSE)) return moved;
+        if (GetLastError() == ERROR_MORE_DATA) {
+            *moreData = true;
+            return moved;
+        }
+        return 0;
+    }
+    CancelIo(pipe);
+    GetOverlappedResult(pipe, io, &moved, TRUE);
+    return 0;
+}
+
+// One bounded exchange: the message out, the answer in. Returns the answer's length; 0 when
+// nobody listens, the listener stays silent or busy, or a stop was requested.
+DWORD Exchange(const char* message, DWORD length, char* answer) {
+    HANDLE pipe = OpenPipe();
+    if (pipe == INVALID_HANDLE_VALUE) return 0;
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+
+    OVERLAPPED io = {};
+    io.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD answerLength = 0;
+    if (io.hEvent != nullptr) {
+        const DWORD start = GetTickCount();
+        bool moreData = false;
+        DWORD moved = 0;
+        BOOL done = WriteFile(pipe, message, length, &moved, &io);
+        if (FinishIo(pipe, done, &io, start, &moreData) == length) {
+            ResetEvent(io.hEvent);
+            done = ReadFile(pipe, answer, kAnswerSize, &moved, &io);
+            // A longer answer is still an answer.
+            answerLength = FinishIo(pipe, done, &io, start, &moreData);
+        }
+        CloseHandle(io.hEvent);
+    }
+    CloseHandle(pipe);
+    return answerLength;
+}
 
 }  // namespace
 
@@ -28,12 +113,7 @@ int SendStatusList(StatusCode code, const char* key, const char* format, FormatA
     size_t encodedLength = HexEncode(message, length, encoded, kStatusBufferSize - 1);
 
     char answer[kAnswerSize + 1] = {};
-    DWORD answerLength = 0;
-    if (!CallNamedPipeA(pipeName, encoded, static_cast<DWORD>(encodedLength), answer, kAnswerSize,
-                        &answerLength, kConnectTimeoutMs) &&
-        GetLastError() != ERROR_MORE_DATA) {  // a longer answer is still an answer
-        answerLength = 0;
-    }
+    DWORD answerLength = Exchange(encoded, static_cast<DWORD>(encodedLength), answer);
     if (answerLength > kAnswerSize) answerLength = kAnswerSize;
     answer[answerLength] = '\0';
     if (answerLength == 0) GuiListening = false;

@@ -66,6 +66,9 @@ class PlatformWorld : public UpdateWorld {
     int LoadTls(int level, char* info, size_t infoSize) override {
         return ::LoadTls(level, info, infoSize);
     }
+    bool LoadTrustAnchors(const char* installDir, char* info, size_t infoSize) override {
+        return ::LoadTrustAnchors(installDir, info, infoSize);
+    }
 
     int GetAdapterIpv6(const char* adapterId, char* out, size_t size) override {
         return ::GetAdapterIpv6(adapterId, out, size);

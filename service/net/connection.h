@@ -34,6 +34,10 @@ struct Connection {
     ssl_st* session = nullptr;
     ssl_ctx_st* context = nullptr;
     SocketHandle socket = kNoSocket;
+    // The whole exchange (connect, handshake, send, receive) ends by this many milliseconds
+    // after exchangeStart (GetTickCount); 0 = no limit.
+    uint32_t exchangeStart = 0;
+    uint32_t exchangeLimit = 0;
     char buffer[kConnectionBufferSize];
 
     Connection() { buffer[0] = '\0'; }
@@ -52,8 +56,10 @@ void ResetConnection(Connection* connection);
 
 // Connects to host:port over family 2 (IPv4) or 23 (IPv6), then, with tlsLevel 10/11/12,
 // performs the TLS handshake; TLS moves port 80 to 443. tlsInfo (kTlsInfoSize) may be null.
-// A time-out below 1000 counts in seconds. On failure sets LastConnectError; the caller
-// still closes the connection.
+// A time-out below 1000 counts in seconds. The whole exchange on this connection, from the
+// connect to the end of the answer, is bounded by twice the time-out: a server that drips its
+// answer ends like one that falls silent. On failure sets LastConnectError; the caller still
+// closes the connection.
 bool OpenConnection(Connection* connection, int family, const char* host, int port, int tlsLevel,
                     char* tlsInfo, uint32_t timeout);
 
@@ -65,8 +71,11 @@ SocketHandle ConnectHost(const char* host, int port, int family, uint32_t timeou
 SocketHandle ConnectAddress(int family, const sockaddr* address, uint32_t timeout,
                             bool returnToBlocking);
 
-// Sends length bytes in pieces; returns how many went out before an error, a time-out or a
-// stop request.
+// Milliseconds left before the exchange's deadline; UINT32_MAX when it has none.
+uint32_t ExchangeTimeLeft(const Connection* connection);
+
+// Sends length bytes in pieces; returns how many went out before an error, a time-out, the
+// exchange's deadline or a stop request.
 size_t SendAll(Connection* connection, const char* data, size_t length);
 
 // Formats into the connection's buffer and sends that text.
@@ -83,7 +92,8 @@ size_t SendFormatted(Connection* connection, const char* format, const A&... arg
 int ReceiveSome(Connection* connection, size_t* position, size_t limit);
 
 // Reads the answer into the buffer until the server closes, no data comes within the
-// transfer wait, kAnswerLimit bytes have arrived, or a stop is requested. The buffer is
+// transfer wait, the exchange's deadline has passed, kAnswerLimit bytes have arrived, or a
+// stop is requested. The buffer is
 // NUL-terminated; returns the number of bytes.
 size_t ReceiveAll(Connection* connection);
 

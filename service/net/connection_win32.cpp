@@ -21,11 +21,32 @@ DWORD transferWait = kDefaultTransferWait;
 
 enum class Ready { kRead, kWrite };
 
-// Waits until the socket can be read or written, at most the transfer wait.
-bool WaitForSocket(SOCKET s, Ready ready) {
+constexpr uint32_t kExchangeLimitFactor = 2;  // of the connect time-out
+
+SocketHandle ConnectHostWithin(const char* host, int port, int family, uint32_t timeoutMs,
+                               const Connection* exchange);
+SocketHandle ConnectAddressMs(int family, const sockaddr* address, uint32_t timeoutMs,
+                              bool returnToBlocking);
+
+}  // namespace
+
+uint32_t ExchangeTimeLeft(const Connection* connection) {
+    if (connection->exchangeLimit == 0) return UINT32_MAX;
+    const uint32_t used = GetTickCount() - connection->exchangeStart;
+    return used < connection->exchangeLimit ? connection->exchangeLimit - used : 0;
+}
+
+namespace {
+
+// Waits until the socket can be read or written, at most the transfer wait and never past
+// the exchange's deadline.
+bool WaitForSocket(const Connection* connection, SOCKET s, Ready ready) {
+    const uint32_t left = ExchangeTimeLeft(connection);
+    const DWORD wait = left < transferWait ? left : transferWait;
+    if (wait == 0) return false;
     DWORD waited = 0;
     for (;;) {
-        const DWORD remaining = transferWait - waited;
+        const DWORD remaining = wait - waited;
         const DWORD slice = remaining < kWaitSlice ? remaining : kWaitSlice;
         fd_set set;
         FD_ZERO(&set);
@@ -38,7 +59,7 @@ bool WaitForSocket(SOCKET s, Ready ready) {
         if (result > 0) return true;
         if (result < 0) return false;
         waited += slice;
-        if (waited >= transferWait || StopRequested()) return false;
+        if (waited >= wait || StopRequested()) return false;
     }
 }
 
@@ -72,6 +93,8 @@ void ResetConnection(Connection* connection) {
     connection->session = nullptr;
     connection->context = nullptr;
     connection->socket = kNoSocket;
+    connection->exchangeStart = 0;
+    connection->exchangeLimit = 0;
     connection->buffer[0] = '\0';
 }
 
@@ -80,14 +103,17 @@ bool OpenConnection(Connection* connection, int family, const char* host, int po
     // A connection still holding a socket would lose it here.
     CloseConnection(connection);
     if (tlsLevel != 0 && port == 80) port = 443;
-    connection->socket = ConnectHost(host, port, family, timeout);
+    const uint32_t timeoutMs = timeout < 1000 ? timeout * 1000 : timeout;
+    connection->exchangeStart = GetTickCount();
+    connection->exchangeLimit = kExchangeLimitFactor * timeoutMs;
+    connection->socket = ConnectHostWithin(host, port, family, timeoutMs, connection);
     if (connection->socket == kNoSocket) {
         LastConnectError = family == AF_INET    ? kNoIpv4Connection
                            : family == AF_INET6 ? kNoIpv6Connection
                                                 : kTlsFailed;
         return false;
     }
-    if (tlsLevel != 0 && !StartTls(connection, tlsLevel, tlsInfo)) {
+    if (tlsLevel != 0 && !StartTls(connection, tlsLevel, host, tlsInfo)) {
         LastConnectError = kTlsFailed;
         return false;
     }
@@ -95,6 +121,20 @@ bool OpenConnection(Connection* connection, int family, const char* host, int po
 }
 
 SocketHandle ConnectHost(const char* host, int port, int family, uint32_t timeout) {
+    return ConnectHostWithin(host, port, family, timeout < 1000 ? timeout * 1000 : timeout,
+                             nullptr);
+}
+
+SocketHandle ConnectAddress(int family, const sockaddr* address, uint32_t timeout,
+                            bool returnToBlocking) {
+    return ConnectAddressMs(family, address, timeout < 1000 ? timeout * 1000 : timeout,
+                            returnToBlocking);
+}
+
+namespace {
+
+SocketHandle ConnectHostWithin(const char* host, int port, int family, uint32_t timeout,
+                               const Connection* exchange) {
     const u_short port16 = static_cast<u_short>(port & 0xFFFF);
     if (host == nullptr || host[0] == '\0' || port16 == 0) return kNoSocket;
 
@@ -109,27 +149,30 @@ SocketHandle ConnectHost(const char* host, int port, int family, uint32_t timeou
     SocketHandle s = kNoSocket;
     for (addrinfo* r = results; r != nullptr && s == kNoSocket; r = r->ai_next) {
         if (StopRequested()) break;
+        // Each address gets the full time-out, but none runs past the exchange's deadline.
+        const uint32_t left = exchange != nullptr ? ExchangeTimeLeft(exchange) : UINT32_MAX;
+        if (left == 0) break;
+        const uint32_t wait = left < timeout ? left : timeout;
         if (r->ai_family == AF_INET && (family == 0 || family == AF_INET) &&
             r->ai_addrlen >= sizeof(sockaddr_in)) {
             sockaddr_in address;
             std::memcpy(&address, r->ai_addr, sizeof(address));
             address.sin_port = htons(port16);
-            s = ConnectAddress(AF_INET, reinterpret_cast<sockaddr*>(&address), timeout, false);
+            s = ConnectAddressMs(AF_INET, reinterpret_cast<sockaddr*>(&address), wait, false);
         } else if (r->ai_family == AF_INET6 && (family == 0 || family == AF_INET6) &&
                    r->ai_addrlen >= sizeof(sockaddr_in6)) {
             sockaddr_in6 address;
             std::memcpy(&address, r->ai_addr, sizeof(address));
             address.sin6_port = htons(port16);
-            s = ConnectAddress(AF_INET6, reinterpret_cast<sockaddr*>(&address), timeout, false);
+            s = ConnectAddressMs(AF_INET6, reinterpret_cast<sockaddr*>(&address), wait, false);
         }
     }
     freeaddrinfo(results);
     return s;
 }
 
-SocketHandle ConnectAddress(int family, const sockaddr* address, uint32_t timeout,
-                            bool returnToBlocking) {
-    if (timeout < 1000) timeout *= 1000;
+SocketHandle ConnectAddressMs(int family, const sockaddr* address, uint32_t timeout,
+                              bool returnToBlocking) {
     const int length = family == AF_INET ? 16 : family == AF_INET6 ? 28 : 0;
     if (address == nullptr || length == 0) return kNoSocket;
 
@@ -168,11 +211,13 @@ SocketHandle ConnectAddress(int family, const sockaddr* address, uint32_t timeou
     return static_cast<SocketHandle>(s);
 }
 
+}  // namespace
+
 size_t SendAll(Connection* connection, const char* data, size_t length) {
     if (data == nullptr) return 0;
     const SOCKET s = SocketOf(connection);
     size_t total = 0;
-    while (!StopRequested() && total < length) {
+    while (!StopRequested() && total < length && ExchangeTimeLeft(connection) > 0) {
         const size_t remaining = length - total;
         const int piece = static_cast<int>(remaining < kPieceLimit ? remaining : kPieceLimit);
         const int n = connection->session != nullptr
@@ -181,7 +226,7 @@ size_t SendAll(Connection* connection, const char* data, size_t length) {
         if (n < 0) {
             Ready ready;
             if (!WouldBlock(connection, n, Ready::kWrite, &ready)) break;
-            if (!WaitForSocket(s, ready)) break;
+            if (!WaitForSocket(connection, s, ready)) break;
             continue;
         }
         if (n == 0) break;
@@ -205,13 +250,13 @@ int ReceiveSome(Connection* connection, size_t* position, size_t limit) {
     char* target = connection->buffer + *position;
 
     int n = -1;
-    while (!StopRequested()) {
+    while (!StopRequested() && ExchangeTimeLeft(connection) > 0) {
         n = connection->session != nullptr ? Tls.SSL_read(connection->session, target, piece)
                                            : recv(s, target, piece, 0);
         if (n >= 0) break;
         Ready ready;
         if (!WouldBlock(connection, n, Ready::kRead, &ready)) break;
-        if (!WaitForSocket(s, ready)) break;
+        if (!WaitForSocket(connection, s, ready)) break;
         n = -1;
     }
     if (n < 1) return kNothingMore;
@@ -249,5 +294,6 @@ void CloseConnection(Connection* connection) {
         closesocket(s);
         connection->socket = kNoSocket;
     }
+    connection->exchangeLimit = 0;
     connection->buffer[0] = '\0';
 }

@@ -22,10 +22,21 @@ int LoadTlsFrom(const char* programPath, int level, char* message, size_t size);
 // True between a successful LoadTls and ReleaseTls.
 bool TlsLoaded();
 
-// Client handshake for exactly the level's version on the connection's connected socket;
-// stores context and session in the connection. Logs the outcome; on success writes
-// "<cipher> <version>" into tlsInfo (kTlsInfoSize) when given.
-bool StartTls(Connection* connection, int level, char* tlsInfo);
+// Turns the certificate check on for every later handshake (until ReleaseTls) and loads its
+// trust anchors once from installDir\data\cacert.pem. Writes the outcome into message (no
+// line end; the caller logs it). Returns false when the check cannot work: the libraries lack
+// its functions, or the file is missing, unreadable or holds no certificate. The check stays
+// on even then, so every handshake is refused rather than made unchecked.
+bool LoadTrustAnchors(const char* installDir, char* message, size_t size);
 
-// Releases libssl, then libcrypto. Connections must be closed before.
+// Client handshake for exactly the level's version on the connection's connected socket;
+// stores context and session in the connection. Sends host as the server's name when the
+// library can and host is a name, not an address. With the certificate check on, the
+// server's chain must lead to a trust anchor and its certificate must name host; otherwise
+// the handshake is refused and the reason logged. Logs the outcome; on success writes
+// "<cipher> <version>" into tlsInfo (kTlsInfoSize) when given.
+bool StartTls(Connection* connection, int level, const char* host, char* tlsInfo);
+
+// Releases the trust anchors, then libssl, then libcrypto, and turns the certificate check
+// off. Connections must be closed before.
 void ReleaseTls();

@@ -10,6 +10,10 @@ struct ssl_ctx_st;
 struct ssl_method_st;
 struct ssl_cipher_st;
 struct ossl_init_settings_st;
+struct x509_st;
+struct x509_store_st;
+struct x509_store_ctx_st;
+struct bio_st;
 
 enum class TlsLibrary { kSsl, kCrypto };
 
@@ -39,9 +43,31 @@ enum class TlsLibrary { kSsl, kCrypto };
     X(kSsl, int, OPENSSL_init_ssl, (uint64_t, const ossl_init_settings_st*)) \
     X(kCrypto, int, OPENSSL_init_crypto, (uint64_t, const ossl_init_settings_st*))
 
+// Bound when the libraries have them; without them TLS works as before, only without the
+// server's name in the handshake (SSL_ctrl) or without certificate checks (the rest).
+// SSL_get1_peer_certificate is found under SSL_get_peer_certificate in 1.1 libraries.
+#define VK_TLS_OPTIONAL_FUNCTIONS(X)                                                        \
+    X(kSsl, long, SSL_ctrl, (ssl_st*, int, long, void*))                                    \
+    X(kSsl, void, SSL_CTX_set_verify, (ssl_ctx_st*, int, int (*)(int, x509_store_ctx_st*))) \
+    X(kSsl, void, SSL_CTX_set_cert_store, (ssl_ctx_st*, x509_store_st*))                    \
+    X(kSsl, int, SSL_set1_host, (ssl_st*, const char*))                                     \
+    X(kSsl, long, SSL_get_verify_result, (const ssl_st*))                                   \
+    X(kSsl, x509_st*, SSL_get1_peer_certificate, (const ssl_st*))                           \
+    X(kCrypto, x509_store_st*, X509_STORE_new, ())                                          \
+    X(kCrypto, void, X509_STORE_free, (x509_store_st*))                                     \
+    X(kCrypto, int, X509_STORE_up_ref, (x509_store_st*))                                    \
+    X(kCrypto, int, X509_STORE_add_cert, (x509_store_st*, x509_st*))                        \
+    X(kCrypto, void, X509_free, (x509_st*))                                                 \
+    X(kCrypto, bio_st*, BIO_new_mem_buf, (const void*, int))                                \
+    X(kCrypto, int, BIO_free, (bio_st*))                                                    \
+    X(kCrypto, x509_st*, PEM_read_bio_X509, (bio_st*, x509_st**, void*, void*))             \
+    X(kCrypto, const char*, X509_verify_cert_error_string, (long))                          \
+    X(kCrypto, void, ERR_clear_error, ())
+
 struct TlsApi {
 #define VK_TLS_FIELD(library, result, name, parameters) result(*name) parameters;
     VK_TLS_FUNCTIONS(VK_TLS_FIELD)
+    VK_TLS_OPTIONAL_FUNCTIONS(VK_TLS_FIELD)
 #undef VK_TLS_FIELD
 };
 
@@ -52,6 +78,12 @@ static_assert(kTlsFunctionCount == 22, "the service binds 22 OpenSSL functions")
 
 // All null while the libraries are not loaded.
 extern TlsApi Tls;
+
+// SSL_ctrl's command and name type for the server's name in the handshake.
+constexpr int kSslCtrlSetTlsextHostname = 55;
+constexpr long kTlsextNametypeHostName = 0;
+constexpr int kSslVerifyPeer = 1;  // SSL_CTX_set_verify's mode
+constexpr long kX509Ok = 0;        // SSL_get_verify_result when the chain and name were good
 
 // SSL_get_error results that mean "try again when the socket is ready".
 constexpr int kSslWantRead = 2;

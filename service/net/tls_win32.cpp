@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "common/text/format.h"
+#include "common/text/whole_file.h"
 #include "service/config/service_log.h"
 #include "service/net/connection.h"
+#include "service/net/stop_event.h"
 #include "service/net/tls.h"
 #include "service/net/tls_api.h"
 
@@ -14,6 +16,13 @@ namespace {
 
 HMODULE libSsl = nullptr;
 HMODULE libCrypto = nullptr;
+
+// The certificate check: on from LoadTrustAnchors until ReleaseTls; the anchors are loaded
+// once and shared by every connection's context.
+bool verifyOn = false;
+x509_store_st* trustAnchors = nullptr;
+
+constexpr char kCaFileName[] = "\\data\\cacert.pem";
 
 constexpr char kCipherList[] = "HIGH:!MD5:!RC4:!CAMELLIA:!SSLv2";
 // The libraries we ship refuse TLS 1.0 and 1.1 above security level 0 (their handshakes sign
@@ -29,13 +38,71 @@ void Bind(F* slot, HMODULE library, const char* name, int* found) {
     *slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
 }
 
+// Binds every function; returns how many of the required ones were found.
 int BindAll() {
     int found = 0;
+    int optional = 0;
 #define VK_TLS_BIND(library, result, name, parameters) \
     Bind(&Tls.name, TlsLibrary::library == TlsLibrary::kSsl ? libSsl : libCrypto, #name, &found);
     VK_TLS_FUNCTIONS(VK_TLS_BIND)
 #undef VK_TLS_BIND
+#define VK_TLS_BIND_OPTIONAL(library, result, name, parameters) \
+    Bind(&Tls.name, TlsLibrary::library == TlsLibrary::kSsl ? libSsl : libCrypto, #name, &optional);
+    VK_TLS_OPTIONAL_FUNCTIONS(VK_TLS_BIND_OPTIONAL)
+#undef VK_TLS_BIND_OPTIONAL
+    if (Tls.SSL_get1_peer_certificate == nullptr)
+        Bind(&Tls.SSL_get1_peer_certificate, libSsl, "SSL_get_peer_certificate", &optional);
     return found;
+}
+
+// Whether the libraries carry everything the certificate check needs.
+bool VerificationBound() {
+    return Tls.SSL_CTX_set_verify != nullptr && Tls.SSL_CTX_set_cert_store != nullptr &&
+           Tls.SSL_set1_host != nullptr && Tls.SSL_get_verify_result != nullptr &&
+           Tls.SSL_get1_peer_certificate != nullptr && Tls.X509_STORE_new != nullptr &&
+           Tls.X509_STORE_free != nullptr && Tls.X509_STORE_up_ref != nullptr &&
+           Tls.X509_STORE_add_cert != nullptr && Tls.X509_free != nullptr &&
+           Tls.BIO_new_mem_buf != nullptr && Tls.BIO_free != nullptr &&
+           Tls.PEM_read_bio_X509 != nullptr && Tls.X509_verify_cert_error_string != nullptr &&
+           Tls.ERR_clear_error != nullptr;
+}
+
+// A literal IPv4 or IPv6 address, which the server name extension must not carry. Host names
+// never hold ":" and never end in a numeric label.
+bool IsAddressLiteral(const char* host) {
+    if (std::strchr(host, ':') != nullptr) return true;
+    for (const char* p = host; *p != '\0'; ++p)
+        if ((*p < '0' || *p > '9') && *p != '.') return false;
+    return true;
+}
+
+// Reads every certificate of a PEM text into a new store. Returns the number read.
+int ReadCertificates(const char* data, uint32_t size, x509_store_st* store) {
+    bio_st* bio = Tls.BIO_new_mem_buf(data, static_cast<int>(size));
+    if (bio == nullptr) return 0;
+    int count = 0;
+    while (x509_st* certificate = Tls.PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (Tls.X509_STORE_add_cert(store, certificate) == 1) ++count;
+        Tls.X509_free(certificate);
+    }
+    Tls.BIO_free(bio);
+    // The end of the text leaves an error behind; later handshakes must not read it as theirs.
+    Tls.ERR_clear_error();
+    return count;
+}
+
+// Waits between handshake steps; false when a stop was requested or the exchange's deadline
+// has passed.
+bool HandshakePause(const Connection* connection) {
+    const uint32_t left = ExchangeTimeLeft(connection);
+    if (left == 0) return false;
+    const DWORD pause = left < kHandshakePause ? left : kHandshakePause;
+    HANDLE stopEvent = static_cast<HANDLE>(StopEventHandle());
+    if (stopEvent == nullptr) {
+        Sleep(pause);
+        return true;
+    }
+    return WaitForSingleObject(stopEvent, pause) != WAIT_OBJECT_0;
 }
 
 const char* VersionLabel(int level) {
@@ -117,7 +184,40 @@ int LoadTlsFrom(const char* programPath, int level, char* message, size_t size) 
 
 bool TlsLoaded() { return libSsl != nullptr && libCrypto != nullptr && Tls.SSL_new != nullptr; }
 
+bool LoadTrustAnchors(const char* installDir, char* message, size_t size) {
+    verifyOn = true;
+    if (trustAnchors != nullptr) {
+        Tls.X509_STORE_free(trustAnchors);
+        trustAnchors = nullptr;
+    }
+    if (!TlsLoaded() || !VerificationBound()) {
+        Format(message, size, "SSL certificate check impossible: the SSL libraries lack it");
+        return false;
+    }
+    char path[MAX_PATH + 32];
+    Format(path, sizeof(path), "%s%s", installDir != nullptr ? installDir : "", kCaFileName);
+    WholeFile file;
+    if (file.Read(path) == nullptr) {
+        Format(message, size, "SSL certificate check impossible: cannot read %s", path);
+        return false;
+    }
+    x509_store_st* store = Tls.X509_STORE_new();
+    const int count = store != nullptr ? ReadCertificates(file.Data(), file.Size(), store) : 0;
+    if (count == 0) {
+        if (store != nullptr) Tls.X509_STORE_free(store);
+        Format(message, size, "SSL certificate check impossible: no certificate in %s", path);
+        return false;
+    }
+    trustAnchors = store;
+    Format(message, size, "SSL certificate check on: %l certificates from %s", count, path);
+    return true;
+}
+
 void ReleaseTls() {
+    if (trustAnchors != nullptr && Tls.X509_STORE_free != nullptr)
+        Tls.X509_STORE_free(trustAnchors);
+    trustAnchors = nullptr;
+    verifyOn = false;
     Tls = TlsApi{};
     if (libSsl != nullptr) FreeLibrary(libSsl);
     libSsl = nullptr;
@@ -125,8 +225,31 @@ void ReleaseTls() {
     libCrypto = nullptr;
 }
 
-bool StartTls(Connection* connection, int level, char* tlsInfo) {
-    if (!TlsLoaded()) return false;
+namespace {
+
+// Frees what a failed handshake leaves; the socket is the caller's to close.
+bool FailHandshake(Connection* connection) {
+    Tls.SSL_free(connection->session);
+    connection->session = nullptr;
+    Tls.SSL_CTX_free(connection->context);
+    connection->context = nullptr;
+    if (Tls.ERR_clear_error != nullptr) Tls.ERR_clear_error();
+    return false;
+}
+
+}  // namespace
+
+bool StartTls(Connection* connection, int level, const char* host, char* tlsInfo) {
+    if (!TlsLoaded()) {
+        // Only with the certificate check on does the cycle ask for TLS it could not start.
+        WriteLog("SSL not ready - nothing sent to %s\r\n", host);
+        return false;
+    }
+    if (verifyOn && trustAnchors == nullptr) {
+        WriteLog("SSL certificate check impossible - nothing sent to %s\r\n", host);
+        return false;
+    }
+    if (Tls.ERR_clear_error != nullptr) Tls.ERR_clear_error();
     const ssl_method_st* method = level == kTls10   ? Tls.TLSv1_client_method()
                                   : level == kTls11 ? Tls.TLSv1_1_client_method()
                                   : level == kTls12 ? Tls.TLSv1_2_client_method()
@@ -146,6 +269,12 @@ bool StartTls(Connection* connection, int level, char* tlsInfo) {
     if (level != kTls10) Tls.SSL_CTX_set_options(context, 0x4000000);   // no TLS 1.0
     if (level != kTls11) Tls.SSL_CTX_set_options(context, 0x10000000);  // no TLS 1.1
     if (level != kTls12) Tls.SSL_CTX_set_options(context, 0x8000000);   // no TLS 1.2
+    if (verifyOn) {
+        // The context takes one reference; the anchors stay for the next connection.
+        Tls.X509_STORE_up_ref(trustAnchors);
+        Tls.SSL_CTX_set_cert_store(context, trustAnchors);
+        Tls.SSL_CTX_set_verify(context, kSslVerifyPeer, nullptr);
+    }
 
     ssl_st* session = Tls.SSL_new(context);
     connection->session = session;
@@ -156,6 +285,15 @@ bool StartTls(Connection* connection, int level, char* tlsInfo) {
         return false;
     }
     Tls.SSL_set_fd(session, static_cast<int>(connection->socket));
+    // Name-based hosting picks the site, and its certificate, by this name.
+    const bool isName = host != nullptr && host[0] != '\0' && !IsAddressLiteral(host);
+    if (isName && Tls.SSL_ctrl != nullptr)
+        Tls.SSL_ctrl(session, kSslCtrlSetTlsextHostname, kTlsextNametypeHostName,
+                     const_cast<char*>(host));
+    if (verifyOn && Tls.SSL_set1_host(session, host != nullptr ? host : "") != 1) {
+        WriteLog("SSL certificate of %s refused: %s\r\n", host, "no host name to check");
+        return FailHandshake(connection);
+    }
 
     // The socket is non-blocking: the handshake goes on while the server's replies arrive.
     int result = 0;
@@ -165,7 +303,19 @@ bool StartTls(Connection* connection, int level, char* tlsInfo) {
         // A refused or broken handshake does not recover by waiting.
         const int error = Tls.SSL_get_error(session, result);
         if (error != kSslWantRead && error != kSslWantWrite) break;
-        Sleep(kHandshakePause);
+        if (!HandshakePause(connection)) break;
+    }
+    if (result > 0 && verifyOn) {
+        // Without a certificate (an anonymous cipher) there is nothing to trust.
+        x509_st* certificate = Tls.SSL_get1_peer_certificate(session);
+        const long verdict = Tls.SSL_get_verify_result(session);
+        if (certificate != nullptr) Tls.X509_free(certificate);
+        if (certificate == nullptr || verdict != kX509Ok) {
+            WriteLog("SSL certificate of %s refused: %s\r\n", host,
+                     certificate == nullptr ? "no certificate"
+                                            : Tls.X509_verify_cert_error_string(verdict));
+            return FailHandshake(connection);
+        }
     }
     if (result > 0) {
         const char* cipher = Tls.SSL_CIPHER_get_name(Tls.SSL_get_current_cipher(session));
@@ -174,10 +324,12 @@ bool StartTls(Connection* connection, int level, char* tlsInfo) {
         if (tlsInfo != nullptr) Format(tlsInfo, kTlsInfoSize, "%s %s", cipher, version);
         return true;
     }
-    WriteLog("SSL_connect error %l\r\n", Tls.SSL_get_error(session, result));
-    Tls.SSL_free(session);
-    connection->session = nullptr;
-    Tls.SSL_CTX_free(context);
-    connection->context = nullptr;
-    return false;
+    const long verdict = verifyOn ? Tls.SSL_get_verify_result(session) : kX509Ok;
+    if (verdict != kX509Ok) {
+        WriteLog("SSL certificate of %s refused: %s\r\n", host,
+                 Tls.X509_verify_cert_error_string(verdict));
+    } else if (!StopRequested()) {  // a stop is no failure of the server
+        WriteLog("SSL_connect error %l\r\n", Tls.SSL_get_error(session, result));
+    }
+    return FailHandshake(connection);
 }

@@ -1,6 +1,8 @@
 // Helper of the end-to-end tests, run under Wine beside the service:
 //   e2e_tool record        serves the status pipe like the configuration program and prints
 //                          every message as one JSON line
+//   e2e_tool squat         holds the status pipe's name like a hostile or hung local process:
+//                          takes every client, reads its message and never answers
 //   e2e_tool run PROG ARGS runs a program and prints its full exit code (Wine's own exit
 //                          status keeps only the low 8 bits)
 //   e2e_tool tree TITLE    waits up to 60 s for a top-level window with that title and prints
@@ -75,6 +77,37 @@ int Record() {
             fflush(stdout);
         }
         DisconnectNamedPipe(pipe);
+    }
+}
+
+int Squat() {
+    bool ready = false;
+    for (int held = 0;;) {
+        // Every instance stays open and unanswered; the next client gets a new one.
+        HANDLE pipe = CreateNamedPipeA(kStatusPipeName, PIPE_ACCESS_DUPLEX,
+                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                       PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) {
+            printf("{\"error\": %lu}\n", GetLastError());
+            return 1;
+        }
+        if (!ready) {
+            printf("{\"ready\": true}\n");
+            fflush(stdout);
+            ready = true;
+        }
+        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+            CloseHandle(pipe);
+            Sleep(100);
+            continue;
+        }
+        char encoded[2100];
+        DWORD got = 0;
+        if (ReadFile(pipe, encoded, sizeof(encoded), &got, nullptr)) {
+            printf("{\"time\": %lu, \"squatted\": %d, \"raw\": %s}\n", GetTickCount(), ++held,
+                   JsonText(std::string(encoded, got).c_str()).c_str());
+            fflush(stdout);
+        }
     }
 }
 
@@ -174,12 +207,13 @@ int HoldMutex(const char* name) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "record") return Record();
+    if (argc >= 2 && std::string(argv[1]) == "squat") return Squat();
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "click") return Click(argv[2], atoi(argv[3]));
     if (argc == 3 && std::string(argv[1]) == "mutex") return HoldMutex(argv[2]);
     fprintf(stderr,
-            "usage: e2e_tool record | run PROGRAM [ARGS...] | tree TITLE\n"
+            "usage: e2e_tool record | squat | run PROGRAM [ARGS...] | tree TITLE\n"
             "       | click TITLE ID | mutex NAME\n");
     return 2;
 }

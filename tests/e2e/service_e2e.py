@@ -11,6 +11,8 @@ import argparse
 import json
 import os
 import re
+import select
+import socket
 import subprocess
 import sys
 import tempfile
@@ -74,7 +76,7 @@ class Scenario:
 
     current = None  # for the failure report
 
-    def __init__(self, args, codes="200", tls=True, accounts=None):
+    def __init__(self, args, codes="200", tls=True, accounts=None, update_port=None):
         Scenario.current = self
         self.workdir = tempfile.mkdtemp(prefix="vk-e2e-")
         self.prefix = vk_install.WinePrefix(args.prefix)
@@ -83,7 +85,8 @@ class Scenario:
         self.tls = tls and self.inst.has_openssl
         self.provider = LocalProvider(self.workdir, codes, self.tls)
         self.recorder = None
-        update_port = self.provider.ports["tls" if self.tls else "update"]
+        if update_port is None:
+            update_port = self.provider.ports["tls" if self.tls else "update"]
         self.inst.write_prog_ini(
             ip_servers=["127.0.0.1:%d/" % self.provider.ports["ip"]],
             accounts=accounts if accounts is not None else
@@ -92,9 +95,9 @@ class Scenario:
                        "&myip=<ipaddr>" % update_port,
             ssl=12 if self.tls else None, log=True)
 
-    def start_recorder(self):
+    def start_recorder(self, mode="record"):
         # Keeps the prefix's service manager alive between the service's own runs, too.
-        self.recorder = vk_install.StatusRecorder(self.inst)
+        self.recorder = vk_install.StatusRecorder(self.inst, mode)
         # A registration left over from an interrupted run would otherwise start by itself.
         self.inst.service("-u")
         open(self.inst.log_path, "w").close()
@@ -112,7 +115,7 @@ class Scenario:
         print(self.inst.log())
         print("--- status messages")
         for m in self.recorder.messages if self.recorder else []:
-            print(m["kind"], m["result"], m["key"], m["text"])
+            print(m.get("kind"), m.get("result"), m.get("key"), m.get("text"), m.get("raw"))
         print("--- provider")
         for r in self.provider.requests():
             print(r["server"], repr(r["request"]), r["answer"])
@@ -388,12 +391,105 @@ def test_xp_imports(args):
         check(not newer, "imports of %s that Windows XP SP3 lacks" % program, newer)
 
 
+def stop_and_time(s, count=1):
+    """Sends "-s" and returns the seconds until the log says the service ended."""
+    started = time.time()
+    code = s.inst.service("-s")
+    check(code == 0, "-s failed with %d" % code, s.inst.log()[-500:])
+    check(s.wait_log("Der RevEve Dienst wurde beendet", 30, count=count),
+          "service did not stop", s.inst.log())
+    took = time.time() - started
+    print("stopped %.1f s after -s" % took)
+    return took
+
+
+def test_pipe_squatter(args):
+    # A local process holds the pipe's name, reads every message and never answers.
+    s = Scenario(args, tls=False)
+    try:
+        s.start_recorder("squat")
+        check(s.inst.service("-i") == 0, "-i failed", s.inst.log())
+        check(s.wait_log("Der RevEve Dienst wurde gestartet", 30), "service did not start",
+              s.inst.log())
+        # A stop while the first messages wait for their answer ends the service at once.
+        check(s.recorder.wait_for(lambda m: "squatted" in m, 30) is not None,
+              "the squatter got no message", s.inst.log())
+        took = stop_and_time(s)
+        check(took < 10, "stopping took %.1f s" % took, s.inst.log())
+        wait_state(s, "STOPPED")
+
+        # Started again, the updates go on: the silent listener counts as nobody listening.
+        check(s.inst.service("-r") == 0, "-r failed", s.inst.log()[-300:])
+        deadline = time.time() + 150
+        while not s.provider.requests("update") and time.time() < deadline:
+            time.sleep(0.5)
+        check(s.provider.requests("update"), "no update request with the squatter",
+              s.inst.log())
+        check(s.wait_log("200 -> Update %s with 127.0.0.1 success" % DOMAIN, 20),
+              "no success entry", s.inst.log())
+        check("System startup - wait 60 seconds" in s.inst.log(), "no start-up wait",
+              s.inst.log())
+        took = stop_and_time(s, count=2)
+        check(took < 10, "stopping took %.1f s" % took, s.inst.log())
+        wait_state(s, "STOPPED")
+    finally:
+        s.close()
+
+
+class UnansweredPort:
+    """A port on 127.0.0.1 whose backlog is full: further connects wait unanswered."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(0)
+        self.port = self.listener.getsockname()[1]
+        self.fillers = []
+        for _ in range(8):
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            c.setblocking(False)
+            c.connect_ex(("127.0.0.1", self.port))
+            self.fillers.append(c)
+            _, writable, _ = select.select([], [c], [], 0.5)
+            if not writable:
+                return
+        raise Failure("the backlog never filled up")
+
+    def close(self):
+        for c in self.fillers:
+            c.close()
+        self.listener.close()
+
+
+def test_stop_during_connect(args):
+    port = UnansweredPort()
+    s = Scenario(args, tls=False, update_port=port.port)
+    try:
+        s.start_recorder()
+        check(s.inst.service("-i") == 0, "-i failed", s.inst.log())
+        check(s.wait_log("Connect to: 127.0.0.1 ...", 150), "no connect", s.inst.log())
+        time.sleep(2)
+        took = stop_and_time(s)
+        check(took < 10, "stopping took %.1f s" % took, s.inst.log())
+        # The stop is no failure: no kind 11 or 28, no 550 entry.
+        log = s.inst.log()
+        check("550" not in log, "a failure entry after the stop", log)
+        got = kinds(s.recorder.messages)
+        check(11 not in got and 28 not in got, "a failure report after the stop", got)
+        check(got[-1] == 12, "last message", got)
+    finally:
+        s.close()
+        port.close()
+
+
 TESTS = {
     "first_pass_then_stop": test_first_pass_then_stop,
     "refusal_then_uninstall": test_refusal_then_uninstall,
     "control": test_control,
     "by_hand": test_by_hand,
     "xp_imports": test_xp_imports,
+    "pipe_squatter": test_pipe_squatter,
+    "stop_during_connect": test_stop_during_connect,
 }
 
 

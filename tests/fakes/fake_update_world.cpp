@@ -99,6 +99,14 @@ int FakeUpdateWorld::LoadTls(int level, char* info, size_t infoSize) {
     return tlsLoads ? level : 0;
 }
 
+bool FakeUpdateWorld::LoadTrustAnchors(const char* installDir, char* info, size_t infoSize) {
+    Record(std::string("trust anchors ") + installDir);
+    Copy(info, infoSize,
+         trustAnchorsLoad ? "SSL certificate check on: 140 certificates"
+                          : "SSL certificate check impossible: cannot read cacert.pem");
+    return trustAnchorsLoad;
+}
+
 int FakeUpdateWorld::GetAdapterIpv6(const char* adapterId, char* out, size_t size) {
     Record(std::string("adapter ") + adapterId);
     Copy(out, size, "");

@@ -28,6 +28,7 @@ class FakeUpdateWorld : public UpdateWorld {
     std::string modulePath = "C:\\RevEve\\service.exe";
     uint32_t modulePathError = 0;
     bool tlsLoads = true;
+    bool trustAnchorsLoad = true;
     std::string tlsCipher = "ECDHE-RSA-AES256-GCM-SHA384 TLSv1.2";
 
     // The configuration program answers from this virtual second on (0: from the start).
@@ -74,6 +75,7 @@ class FakeUpdateWorld : public UpdateWorld {
     bool LoadKeyFile(const char* installDir) override;
     int LoadIniData(const char* installDir, ServiceSettings* out) override;
     int LoadTls(int level, char* info, size_t infoSize) override;
+    bool LoadTrustAnchors(const char* installDir, char* info, size_t infoSize) override;
     int GetAdapterIpv6(const char* adapterId, char* out, size_t size) override;
     bool QueryIpServer(const char* url, char* out, size_t size) override;
     int ResolveName(int family, const char* name, char* out, size_t size) override;

@@ -163,6 +163,35 @@ TEST_F(LoadIniDataTest, Table) {
     }
 }
 
+TEST_F(LoadIniDataTest, OnlyVerifyOneTurnsTheCertificateCheckOn) {
+    const struct {
+        const char* lines;
+        bool verify;
+    } rows[] = {
+        {"verify=1\n", true},
+        {"ssl=12\nverify=1\r\ndns=1\n", true},
+        {"", false},
+        {"verify=0\n", false},
+        {"verify=\n", false},
+        {"verify=yes\n", false},
+        {"verify=10\n", false},
+        {"verify =1\n", false},
+        {"Verify=1\n", false},
+        {"verifying=1\n", false},
+        {"verify=1\nverify=0\n", false},  // the last line counts
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lines);
+        ServiceSettings settings;
+        EXPECT_EQ(Load(kIp + "[#updateserver]\n" + row.lines, &settings), kIniOk);
+        EXPECT_EQ(settings.verifyTls, row.verify);
+    }
+    // Only in its own section.
+    ServiceSettings settings;
+    EXPECT_EQ(Load(kIp + "[#logfile]\nverify=1\n[a]\nverify=1\n", &settings), kIniOk);
+    EXPECT_FALSE(settings.verifyTls);
+}
+
 TEST_F(LoadIniDataTest, MissingFileOrDirectory) {
     ServiceSettings settings;
     EXPECT_EQ(LoadIniData(dir_.Path().c_str(), &settings), kIniUnreadable);

@@ -501,6 +501,43 @@ TEST_F(UpdateCycleTest, StopBeforeConnectingClosesAndEnds) {
               (Events{"log Connect to: " + kHost + " ...\r\n", "close"} + CleanUp(false)));
 }
 
+// A stop that cuts a connect, an answer or an address query short is no failure: no kind 11
+// or 14, no "550" entry, nothing noted for kind 28; the worker just ends.
+TEST_F(UpdateCycleTest, StopDuringAnExchangeReportsNoFailure) {
+    const std::string send =
+        "send GET /update?username=user&password=secret&domain=a.example&myip=1.2.3.4 HTTP/1.1";
+    const struct {
+        const char* name;
+        FakeUpdateWorld::Connection connection;
+        bool ipServerAnswers;
+        std::string stopAt;
+        Events after;
+        bool gap = false;
+    } rows[] = {
+        {"connect", {false, 2, ""}, true, Open(), {"close"}},
+        {"TLS handshake", {false, 6, ""}, true, Open(), {"close"}},
+        {"answer", {true, 0, ""}, true, send, {"close"}},
+        {"partial answer", {true, 0, "HTTP/1.1 200 OK\r\n"}, true, send, {"close"}},
+        // The pass's first log entry is still to be set apart.
+        {"IP server", {true, 0, ""}, false, "query " + kIpServer, {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        world.settings.accounts = {MakeAccount("a.example")};
+        if (!row.ipServerAnswers) world.ipServers.clear();
+        world.connections = {row.connection};
+        world.StopAt(row.stopAt);
+        Run();
+
+        const Events& e = world.events;
+        const auto at = std::find(e.begin(), e.end(), row.stopAt);
+        ASSERT_NE(at, e.end());
+        const Events rest(at + 1, e.end());
+        EXPECT_EQ(rest, row.after + CleanUp(row.gap));
+    }
+}
+
 TEST_F(UpdateCycleTest, UnexpectedErrorStillReleasesEverything) {
     world.settings.accounts = {MakeAccount("a.example")};
     world.queryThrows = true;
@@ -634,6 +671,56 @@ TEST_F(UpdateCycleTest, WithoutTlsTheFirstPassEndsWithAnError) {
                            EndOfPass(true));
     EXPECT_EQ(Pass(2), Checked("a.example", true) +
                            Report("a.example", kText200 + "\\IP: 1.2.3.4") + EndOfPass(false));
+}
+
+// With the certificate check asked for, the trust anchors are loaded once at start-up, and a
+// failed TLS start never turns into plain HTTP: the update connections still ask for TLS (and
+// fail in the transport).
+TEST_F(UpdateCycleTest, CertificateCheckLoadsAnchorsOnceAndNeverFallsBackToPlainHttp) {
+    const struct {
+        const char* name;
+        bool verify;
+        bool tlsLoads;
+        Events startUp;  // from the TLS load to the second kind 27
+        int openTls;
+    } rows[] = {
+        {"off", false, true, {"tls load 12", "log Startup SSL version TLSv_1.2 success\r\n"}, 12},
+        {"off, TLS missing",
+         false,
+         false,
+         {"tls load 12", "log SSL LoadLibrary(libssl-1_1.dll) error: 126\r\n"},
+         0},
+        {"on",
+         true,
+         true,
+         {"tls load 12", "log Startup SSL version TLSv_1.2 success\r\n", "trust anchors C:\\RevEve",
+          "log SSL certificate check on: 140 certificates\r\n"},
+         12},
+        {"on, TLS missing",
+         true,
+         false,
+         {"tls load 12", "log SSL LoadLibrary(libssl-1_1.dll) error: 126\r\n",
+          "log SSL certificate check impossible: updates are not sent without SSL\r\n"},
+         12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        world.settings.verifyTls = row.verify;
+        world.tlsLoads = row.tlsLoads;
+        world.settings.accounts = {MakeAccount("a.example")};
+        world.StopAt("pause 120000", 2);
+        Run();
+
+        const Events& e = world.events;
+        const auto load = std::find(e.begin(), e.end(), "tls load 12");
+        ASSERT_NE(load, e.end());
+        EXPECT_EQ(Events(load, load + static_cast<long>(row.startUp.size()) + 1),
+                  row.startUp + Events{"status 27"});
+        EXPECT_EQ(Count("trust anchors C:\\RevEve"), row.verify && row.tlsLoads ? 1u : 0u);
+        EXPECT_GE(Count(Open(2, row.openTls)), 1u);
+        EXPECT_EQ(Count(Open(2, row.openTls == 0 ? 12 : 0)), 0u);
+    }
 }
 
 TEST_F(UpdateCycleTest, LogSwitchOffSilencesTheLogAfterStartUp) {

@@ -128,6 +128,33 @@ TEST_F(AddressDetectTest, QueryIpServerFailures) {
     EXPECT_EQ(Logged(), "550 None or faulty data from " + silentUrl + " was received\r\n");
 }
 
+TEST_F(AddressDetectTest, QueryIpServerCutShortByAStopLogsNoFailure) {
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetStopEvent(stop);
+    std::thread stopper([stop] {
+        Sleep(300);
+        SetEvent(stop);
+    });
+    // One server that never takes the connection, one that never answers.
+    FullListener unanswered;
+    ASSERT_TRUE(unanswered.Full()) << "the backlog never filled up";
+    LocalServer silent;
+    ASSERT_NE(silent.Port(), 0);
+    silent.Serve({"", true});
+    for (int port : {unanswered.Port(), silent.Port()}) {
+        SCOPED_TRACE(port);
+        char address[kIpv4TextSize] = "x";
+        const DWORD start = GetTickCount();
+        EXPECT_FALSE(QueryIpServer(("127.0.0.1:" + std::to_string(port) + "/").c_str(), address));
+        EXPECT_LT(GetTickCount() - start, 2000u);
+        EXPECT_STREQ(address, "");
+    }
+    stopper.join();
+    EXPECT_EQ(Logged(), "");
+    SetStopEvent(nullptr);
+    CloseHandle(stop);
+}
+
 TEST_F(AddressDetectTest, ResolveNameGivesTheFirstAddressOfTheFamily) {
     char out[kAddressTextSize] = "junk";
     EXPECT_EQ(ResolveName(2, "127.0.0.1", out, nullptr), 0x0100007Fu);

@@ -97,6 +97,36 @@ TEST_F(ConnectionTest, ServerThatStaysOpenOrSilentEndsAfterTheWait) {
     }
 }
 
+TEST_F(ConnectionTest, DrippingServerEndsAtTheExchangeDeadline) {
+    // Every byte comes well within the transfer wait, but the whole answer would take 20 s.
+    SetTransferWait(0);
+    LocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    LocalServer::Script script;
+    script.answer = "HTTP/1.0 200 OK\r\n\r\n" + std::string(81, 'x');
+    script.dripMs = 200;
+    server.Serve(script);
+
+    Connection connection;
+    const DWORD start = GetTickCount();
+    // The time-out of 1 s bounds the whole exchange to 2 s.
+    ASSERT_TRUE(OpenConnection(&connection, 2, "127.0.0.1", server.Port(), 0, nullptr, 1));
+    SendFormatted(&connection, "GET / HTTP/1.0\r\n\r\n");
+    const size_t received = ReceiveAll(&connection);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 1800u);
+    EXPECT_LT(elapsed, 3500u);
+    EXPECT_GT(received, 3u);
+    EXPECT_LT(received, 20u);
+    EXPECT_EQ(std::string(connection.buffer), script.answer.substr(0, received));
+
+    // Past the deadline nothing more goes out or comes in.
+    EXPECT_EQ(SendAll(&connection, "abc", 3), 0u);
+    size_t position = 0;
+    EXPECT_EQ(ReceiveSome(&connection, &position, kAnswerLimit), kNothingMore);
+    CloseConnection(&connection);
+}
+
 TEST_F(ConnectionTest, StopRequestEndsSendingAndReceiving) {
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetStopEvent(stop);
@@ -205,40 +235,6 @@ TEST_F(ConnectionTest, TlsTakesPort443InsteadOf80Only) {
     CloseConnection(&connection);
     closesocket(s);
 }
-
-// A listener whose backlog is full leaves further connections unanswered.
-class FullListener {
-  public:
-    FullListener() {
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof(address_);
-        if (bind(listener_, Address(), length) != 0 || listen(listener_, 0) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
-            return;
-        for (int i = 0; i < 8; ++i) {
-            const SocketHandle c = ConnectAddress(AF_INET, Address(), 1, false);
-            if (c == kNoSocket) {
-                full_ = true;
-                break;
-            }
-            filled_.push_back(c);
-        }
-    }
-    ~FullListener() {
-        for (SocketHandle c : filled_) closesocket(static_cast<SOCKET>(c));
-        closesocket(listener_);
-    }
-    bool Full() const { return full_; }
-    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address_); }
-
-  private:
-    SOCKET listener_;
-    sockaddr_in address_ = {};
-    std::vector<SocketHandle> filled_;
-    bool full_ = false;
-};
 
 TEST_F(ConnectionTest, ConnectTimeOutBelow1000CountsInSecondsAndAStopEndsIt) {
     FullListener listener;

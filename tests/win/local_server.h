@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "service/net/connection.h"
 
 struct WinsockUser {
     WinsockUser() {
@@ -26,6 +29,7 @@ class LocalServer {
         bool silent = false;         // accept, read, and send nothing until destroyed
         bool keepOpen = false;       // after the answer, hold the connection until destroyed
         bool waitForRequest = true;  // false: answer at once, without reading
+        DWORD dripMs = 0;            // above 0: the answer goes out one byte per dripMs
     };
 
     // Listens on 127.0.0.1 (AF_INET) or ::1 (AF_INET6); Port() is 0 when that failed.
@@ -103,7 +107,12 @@ class LocalServer {
             }
         }
         SetEvent(answered_);
-        if (!script.silent) {
+        if (!script.silent && script.dripMs > 0) {
+            for (char byte : script.answer) {
+                if (WaitForSingleObject(release_, script.dripMs) == WAIT_OBJECT_0) break;
+                if (send(client, &byte, 1, 0) != 1) break;
+            }
+        } else if (!script.silent) {
             size_t sent = 0;
             while (sent < script.answer.size()) {
                 const int n = send(client, script.answer.data() + sent,
@@ -123,4 +132,39 @@ class LocalServer {
     HANDLE answered_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::string request_;
     std::thread thread_;
+};
+
+// A listener whose backlog is full leaves further connections unanswered.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address_);
+        if (bind(listener_, Address(), length) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
+            return;
+        for (int i = 0; i < 8; ++i) {
+            const SocketHandle c = ConnectAddress(AF_INET, Address(), 1, false);
+            if (c == kNoSocket) {
+                full_ = true;
+                break;
+            }
+            filled_.push_back(c);
+        }
+    }
+    ~FullListener() {
+        for (SocketHandle c : filled_) closesocket(static_cast<SOCKET>(c));
+        closesocket(listener_);
+    }
+    bool Full() const { return full_; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    int Port() const { return ntohs(address_.sin_port); }
+
+  private:
+    SOCKET listener_;
+    sockaddr_in address_ = {};
+    std::vector<SocketHandle> filled_;
+    bool full_ = false;
 };
