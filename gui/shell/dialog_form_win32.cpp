@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/resources/resource_ids.h"
 #include "gui/toolkit/window_win32.h"
 
 namespace {
@@ -11,7 +12,6 @@ const char kDialogClass[] = "TDialogForm";
 const COLORREF kWindowColour = RGB(249, 254, 188);
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
-const int kIconResource = 201;
 
 class TDialogForm : public tk::Window {
   public:
@@ -46,7 +46,7 @@ class TDialogForm : public tk::Window {
         const int y = over.top + (over.bottom - over.top - size.height) / 2;
 
         icon_ = static_cast<HICON>(LoadImageA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, 32, 32, 0));
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VK_ICO_INFO), IMAGE_ICON, 32, 32, 0));
         RegisterWindowClass(kDialogClass, nullptr);
         return Window::Create(kDialogClass, title_.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, x, y,
                               size.width, size.height, owner);

@@ -7,7 +7,9 @@
 
 #include "common/keyfile/key_file.h"
 #include "common/text/format.h"
+#include "gui/resources/resource_ids.h"
 #include "gui/shell/dialog_form_win32.h"
+#include "gui/shell/main_screens_win32.h"
 
 namespace {
 
@@ -49,6 +51,31 @@ const ImageSpec kImages[] = {
 
 const char kProviderAddress[] = "https://www.reveve.example/";
 
+// Stands in for the Service Control Manager until its Windows side is linked: every call fails,
+// so the service buttons show the state "no service manager".
+class UnavailableServiceControlManager : public ServiceControlManager {
+  public:
+    Handle OpenManager() override { return 0; }
+    Handle Open(Handle, const char*, uint32_t) override { return 0; }
+    Handle Create(Handle, const char*, uint32_t, const char*) override { return 0; }
+    bool SetDescription(Handle, const char*) override { return false; }
+    bool Delete(Handle) override { return false; }
+    bool Start(Handle) override { return false; }
+    bool Stop(Handle, ServiceStatusInfo*) override { return false; }
+    bool Query(Handle, ServiceStatusInfo*) override { return false; }
+    bool QueryEx(Handle, ServiceStatusInfo*) override { return false; }
+    void Close(Handle) override {}
+    uint32_t LastError() override { return ERROR_CALL_NOT_IMPLEMENTED; }
+};
+
+// Stands in for the adapter query until its Windows side is linked.
+class UnavailableAdapterSource : public AdapterSource {
+  public:
+    uint32_t ReadAdapters(std::vector<AdapterRecord>*) override {
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+};
+
 HBITMAP LoadBitmapResource(const char* name) {
     return static_cast<HBITMAP>(
         LoadImageA(ProgramInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -58,11 +85,19 @@ HBITMAP LoadBitmapResource(const char* name) {
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
-TForm1::TForm1() = default;
+TForm1::TForm1()
+    : windowThread_(GetCurrentThreadId()),
+      waiter_(new WindowWaiter(GetCurrentThreadId())),
+      editorSide_(new EditorSide(*this)),
+      serviceSide_(new ServiceSide(*this)),
+      adapterSide_(new AdapterSide(*this)),
+      statusSide_(new StatusSide(*this)),
+      scm_(new UnavailableServiceControlManager),
+      adapters_(new UnavailableAdapterSource) {}
 
 TForm1::~TForm1() {
+    Destroy();
     if (imageList1_ != nullptr) ImageList_Destroy(imageList1_);
-    if (statusEvent_ != nullptr) CloseHandle(statusEvent_);
 }
 
 bool TForm1::Construct() {
@@ -86,11 +121,11 @@ bool TForm1::Construct() {
     titleStretch_ = RECT{16, 0, kWidth - 16, 25};
     taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
     // 4. HandCursor.
-    tk::SetCursorEntry(tk::kHandCursor, LoadCursorA(ProgramInstance(), "MYHHANDPOINT"));
+    tk::SetCursorEntry(tk::kHandCursor, LoadCursorA(ProgramInstance(), VK_CUR_HAND));
     // 5. The frame bitmaps; a missing picture leaves its piece unpainted.
-    frame_[0].Reset(LoadBitmapResource(MAKEINTRESOURCEA(210)));
-    frame_[1].Reset(LoadBitmapResource(MAKEINTRESOURCEA(212)));
-    frame_[2].Reset(LoadBitmapResource(MAKEINTRESOURCEA(211)));
+    frame_[0].Reset(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_TITLE_LEFT)));
+    frame_[1].Reset(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_TITLE_MIDDLE)));
+    frame_[2].Reset(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_TITLE_RIGHT)));
     decorReady_ = true;
     // 6. The six buttons and the tree's drawing surface.
     bool complete = true;
@@ -134,17 +169,18 @@ bool TForm1::CreateControls() {
         }
     }
     // Pictures: title-bar marks, edges (stretched) and corner icons.
-    const char* const marks[] = {nullptr,        nullptr,    nullptr,   nullptr,
-                                 nullptr,        nullptr,    nullptr,   "CLOSEMARK",
-                                 "MINIMIZEMARK", "HELPMARK", "LOGMARK", "INFOMARK"};
-    for (int n = 7; n <= 11; ++n) images_[n].SetBitmap(LoadBitmapResource(marks[n]), false);
-    images_[1].SetBitmap(LoadBitmapResource("EDGEVERTICAL"), true);
-    images_[2].SetBitmap(LoadBitmapResource("EDGEVERTICAL"), true);
-    images_[5].SetBitmap(LoadBitmapResource("EDGEHORIZONTAL"), true);
-    images_[3].SetIcon(
-        static_cast<HICON>(LoadImageA(ProgramInstance(), "CORNERLEFT", IMAGE_ICON, 16, 16, 0)));
-    images_[4].SetIcon(
-        static_cast<HICON>(LoadImageA(ProgramInstance(), "CORNERRIGHT", IMAGE_ICON, 16, 16, 0)));
+    const int marks[] = {VK_BMP_MARK_CLOSE, VK_BMP_MARK_MINIMIZE, VK_BMP_MARK_HELP, VK_BMP_MARK_LOG,
+                         VK_BMP_MARK_INFO};
+    for (int n = 7; n <= 11; ++n) {
+        images_[n].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(marks[n - 7])), false);
+    }
+    images_[1].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_EDGE_LEFT)), true);
+    images_[2].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_EDGE_RIGHT)), true);
+    images_[5].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_EDGE_BOTTOM)), true);
+    images_[3].SetIcon(static_cast<HICON>(LoadImageA(
+        ProgramInstance(), MAKEINTRESOURCEA(VK_ICO_CORNER_LEFT), IMAGE_ICON, 16, 16, 0)));
+    images_[4].SetIcon(static_cast<HICON>(LoadImageA(
+        ProgramInstance(), MAKEINTRESOURCEA(VK_ICO_CORNER_RIGHT), IMAGE_ICON, 16, 16, 0)));
     images_[7].onClick = [this] { OnImage7Click(); };
     images_[8].onClick = [this] { OnImage8Click(); };
     images_[9].onClick = [this] { Image9Click(); };
@@ -206,7 +242,9 @@ bool TForm1::CreateControls() {
     tk::SetWindowCursor(checkBox1_, tk::kHandCursor);
 
     // The account list: small images; caption, status text and key kept as the three columns.
-    imageList1_ = tk::LoadImageStrip("IMAGELIST1", 11);
+    imageList1_ = ImageList_LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(VK_BMP_IMAGELIST),
+                                       VK_IMAGELIST_SIZE, 0, VK_IMAGELIST_MASK, IMAGE_BITMAP,
+                                       LR_CREATEDIBSECTION);
     SendMessageA(listView1_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB, LVS_EX_FLATSB);
     if (imageList1_ != nullptr) {
         SendMessageA(listView1_, LVM_SETIMAGELIST, LVSIL_SMALL,
@@ -237,7 +275,7 @@ bool TForm1::CreateControls() {
     SetWindowLongPtrA(label4_.hwnd(), GWLP_ID, kIdLabel4);
     SetWindowLongPtrA(label6_.hwnd(), GWLP_ID, kIdLabel6);
     SetWindowLongPtrA(images_[6].hwnd(), GWLP_ID, kIdImage1 + 5);
-    images_[6].SetBitmap(LoadBitmapResource("LOGO"), false);
+    images_[6].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_LOGO)), false);
     images_[6].onClick = [this] { OnLogoClick(); };
     label6_.onClick = [this] { OnLabel6Click(); };
     tk::SetWindowCursor(images_[6].hwnd(), tk::kHandCursor);
@@ -312,8 +350,15 @@ void TForm1::OnFormActivate() {
     // 3 to 8: the controls are in place since construction; the buttons are placed now.
     PlaceButtons();
     // 9.
-    statusEvent_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    pipeContext_.connectionState = 0;
+    statusEvent_ = CreateListGuardEvent();
     if (statusEvent_ == nullptr) return Error("Error: CreateEvent() failed");
+    guardSide_.reset(new GuardSide(statusEvent_.get(), &shuttingDown_));
+    pipeContext_.guard = guardSide_.get();
+    pipeContext_.screen = statusSide_.get();
+    pipeContext_.shuttingDown = &shuttingDown_;
+    editor_.reset(new AccountEditor(&store_, editorSide_.get(), statusEvent_.get(), &shuttingDown_,
+                                    [] { tk::ProcessMessages(); }));
     // 10.
     if (!FindInstallDir()) {
         return Error("Error: Der Pfad zu dieser Anwendung konnte nicht korrekt ermittelt werden");
@@ -331,8 +376,35 @@ void TForm1::OnFormActivate() {
             "WSAStartup error - Windows Sockets Version 2.2 konnten nicht initialisiert werden");
     }
     winsockStarted_ = true;
+    // 13.
+    if (!store_.Load(installDir_)) {
+        WSACleanup();
+        winsockStarted_ = false;
+        return Error(
+            "Die Datei 'prog.ini' konnte nicht gefunden werden oder ist besch\xE4"
+            "digt");
+    }
+    // 14.
+    if (store_.HasKey("#install", "date")) {
+        firstStart_ = false;
+    } else {
+        char date[64] = {};
+        char time[64] = {};
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof(date));
+        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, sizeof(time));
+        char stamp[130];
+        Format(stamp, sizeof(stamp), "%s %s", date, time);
+        store_.SetValue("#install", "date", stamp, true);
+    }
+    // 15.
+    SendMessageA(checkBox1_, BM_SETCHECK,
+                 store_.HasKey("#logfile", "log") ? BST_CHECKED : BST_UNCHECKED, 0);
+    // 16.
+    editor_->RefreshAccountList();
+    services_.reset(new ServiceManager(*scm_, *waiter_, *serviceSide_, installDir_));
+    // 17. The status pipe's thread starts here once its Windows side is linked.
     // 18.
-    AddTrayIcon("TRAYGREEN");
+    AddTrayIcon(VK_ICO_TRAY);
     // 19.
     if (firstStart_) {
         MessageDialog(hwnd_, Notice, nullptr,
@@ -342,6 +414,8 @@ void TForm1::OnFormActivate() {
                       "ber das Fragezeichen oben im "
                       "Rand.",
                       kProgramTitle);
+    } else {
+        services_->ShowServiceState(kServiceName, true, kCommandNone);
     }
 }
 
@@ -385,7 +459,7 @@ void TForm1::OnFormClose() {
     WaitWithMessages(2000);
     // 4.
     decorReady_ = false;
-    TreeView_DeleteAllItems(treeView1_);
+    adapterSide_->ClearAdapterTree();
     treeFont_.Reset();
     // 5.
     if (winsockStarted_) WSACleanup();
@@ -413,9 +487,9 @@ void TForm1::OnFormClose() {
         CloseHandle(pipeThread_);
         pipeThread_ = INVALID_HANDLE_VALUE;
     }
-    // 8.
-    if (statusEvent_ != nullptr) CloseHandle(statusEvent_);
-    statusEvent_ = nullptr;
+    // 8. The editor goes first: it holds the guard's address.
+    editor_.reset();
+    statusEvent_.reset();
     tk::SetScreenCursor(0);
     closed_ = true;
 }
@@ -430,9 +504,24 @@ void TForm1::RunBusy(void (TForm1::*operation)()) {
     }
 }
 
-void TForm1::OnSaveClick() {}
-void TForm1::OnDeleteClick() {}
-void TForm1::OnServiceClick(int) {}
+void TForm1::OnSaveClick() {
+    if (editor_) editor_->SaveAccount();
+}
+
+void TForm1::OnDeleteClick() {
+    if (editor_) editor_->DeleteAccount();
+}
+
+void TForm1::OnServiceClick(int command) {
+    if (!services_) return;
+    ++busy_;
+    services_->ServiceCommand(command);
+    --busy_;
+    if (busy_ == 0 && closePending_) {
+        closePending_ = false;
+        PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    }
+}
 
 // --- painting ---------------------------------------------------------------------------------
 
@@ -515,9 +604,7 @@ LRESULT TForm1::OnCommand(WPARAM wParam, LPARAM) {
     } else if (id == kIdComboBox1 && code == CBN_SELCHANGE) {
         char text[16];
         tk::GetText(comboBox1_, text, sizeof(text));
-        const bool ipv6 = _strnicmp(text, "ipv6", 4) == 0;
-        ShowWindow(panel1_.hwnd(), ipv6 ? SW_HIDE : SW_SHOW);
-        if (!ipv6) SetWindowTextA(staticText_[4], "");
+        OnComboBoxChange(text, *adapters_, *adapterSide_);
     }
     return 0;
 }
@@ -526,10 +613,47 @@ LRESULT TForm1::OnNotify(NMHDR* header) {
     if (header->hwndFrom == treeView1_ && header->code == NM_CUSTOMDRAW) {
         return OnTreeViewDrawItem(reinterpret_cast<NMTVCUSTOMDRAW*>(header));
     }
+    if (header->hwndFrom == treeView1_ && header->code == NM_CLICK && editor_) {
+        // The node under the mouse is selected first, as a press on it would.
+        TVHITTESTINFO hit = {};
+        GetCursorPos(&hit.pt);
+        ScreenToClient(treeView1_, &hit.pt);
+        HTREEITEM item = TreeView_HitTest(treeView1_, &hit);
+        if (item != nullptr && (hit.flags & TVHT_ONITEM) != 0)
+            TreeView_SelectItem(treeView1_, item);
+        TreeViewClick click;
+        HTREEITEM selected = TreeView_GetSelection(treeView1_);
+        click.selected = selected != nullptr;
+        click.underMouse = selected != nullptr && selected == item;
+        if (selected != nullptr) {
+            char text[256] = {};
+            TVITEMA tv = {};
+            tv.mask = TVIF_TEXT | TVIF_PARAM;
+            tv.hItem = selected;
+            tv.pszText = text;
+            tv.cchTextMax = sizeof(text);
+            TreeView_GetItem(treeView1_, &tv);
+            click.topLevel = TreeView_GetParent(treeView1_, selected) == nullptr;
+            click.adapterIdNode =
+                tv.lParam != 0 && *reinterpret_cast<int32_t*>(tv.lParam) == kNodeValueMarkedAdapter;
+            click.text = text;
+        }
+        editor_->OnTreeViewMouseDown(click);
+        return 0;
+    }
+    if (header->hwndFrom == listView1_ && editor_ &&
+        (header->code == NM_CLICK || header->code == NM_RCLICK)) {
+        RunBusy(header->code == NM_CLICK ? &TForm1::OnListViewLeft : &TForm1::OnListViewRight);
+        return header->code == NM_RCLICK ? 1 : 0;
+    }
     return 0;
 }
 
+void TForm1::OnListViewLeft() { editor_->OnListViewMouseDown(true, false); }
+void TForm1::OnListViewRight() { editor_->OnListViewMouseDown(false, true); }
+
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (RunSentChange(message, lParam)) return 0;
     switch (message) {
         case WM_QUERYENDSESSION:
             RequestClose();
@@ -577,7 +701,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             if (message == taskbarCreated_ && taskbarCreated_ != 0) {
                 // Explorer restarted: the icon must be added again.
-                if (trayIconAdded_) AddTrayIcon("TRAYGREEN");
+                if (trayIconAdded_) AddTrayIcon(VK_ICO_TRAY);
                 return 0;
             }
     }
@@ -680,4 +804,8 @@ void TForm1::OnLabel6Click() {
 
 void TForm1::OnLogoClick() { Open(hwnd_, kProviderAddress); }
 
-void TForm1::OnCheckBox1Click() {}
+void TForm1::OnCheckBox1Click() {
+    // A failed save gives no message; the box keeps its new state.
+    const bool on = SendMessageA(checkBox1_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    store_.SetFlag("#logfile", "log", on, true);
+}

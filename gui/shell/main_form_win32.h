@@ -3,12 +3,22 @@
 // panel, six owner-drawn buttons and a notification-area icon.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "gui/data/account_editor.h"
+#include "gui/data/adapter_tree.h"
+#include "gui/data/ini_store.h"
+#include "gui/data/list_guard.h"
+#include "gui/data/service_manager.h"
+#include "gui/data/status_display.h"
+#include "gui/data/waiter.h"
 #include "gui/shell/my_button_win32.h"
 #include "gui/toolkit/widgets_win32.h"
 #include "gui/toolkit/window_win32.h"
@@ -71,10 +81,26 @@ class TForm1 : public tk::Window {
 
     bool ShuttingDown() const { return shuttingDown_; }
 
+    // Runs a change on the window thread (a sent message when called from another thread).
+    void OnWindowThread(const std::function<void()>& change);
+
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    class EditorSide;
+    class ServiceSide;
+    class AdapterSide;
+    class StatusSide;
+    class GuardSide;
+    class WindowWaiter;
+    friend class EditorSide;
+    friend class ServiceSide;
+    friend class AdapterSide;
+    friend class StatusSide;
+
+    void SetMessageLineIdle();
+    bool RunSentChange(UINT message, LPARAM lParam);
     bool CreateControls();
     void Error(const char* text);
     bool FindInstallDir();
@@ -109,6 +135,8 @@ class TForm1 : public tk::Window {
     void OnSaveClick();
     void OnDeleteClick();
     void OnServiceClick(int command);
+    void OnListViewLeft();
+    void OnListViewRight();
 
     bool constructed_ = false;
     bool firstStart_ = true;
@@ -122,7 +150,7 @@ class TForm1 : public tk::Window {
     bool winsockStarted_ = false;
     UINT taskbarCreated_ = 0;
     HANDLE pipeThread_ = INVALID_HANDLE_VALUE;
-    HANDLE statusEvent_ = nullptr;
+    DWORD windowThread_ = 0;
     char installDir_[256] = {};
     RECT titleStretch_ = {};
     RECT drag_ = {};
@@ -140,6 +168,20 @@ class TForm1 : public tk::Window {
     HWND comboBox1_ = nullptr, checkBox1_ = nullptr;
     HWND listView1_ = nullptr, treeView1_ = nullptr;
     TMyButton buttons_[kButtonCount];
+
+    IniStore store_;
+    std::unique_ptr<ListGuardEvent> statusEvent_;
+    std::unique_ptr<WindowWaiter> waiter_;
+    std::unique_ptr<EditorSide> editorSide_;
+    std::unique_ptr<ServiceSide> serviceSide_;
+    std::unique_ptr<AdapterSide> adapterSide_;
+    std::unique_ptr<StatusSide> statusSide_;
+    std::unique_ptr<GuardSide> guardSide_;
+    std::unique_ptr<ServiceControlManager> scm_;
+    std::unique_ptr<AdapterSource> adapters_;
+    std::unique_ptr<AccountEditor> editor_;
+    std::unique_ptr<ServiceManager> services_;
+    PipeServerContext pipeContext_;
 };
 
 // The program's own resources: a cursor, a bitmap or an icon; null when missing.

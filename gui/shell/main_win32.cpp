@@ -1,6 +1,7 @@
 // Entry of vorlanek_project.exe: one copy per machine, then the main window and its loop.
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include "gui/shell/main_form_win32.h"
 #include "gui/toolkit/window_win32.h"

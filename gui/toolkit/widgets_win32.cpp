@@ -164,19 +164,4 @@ LRESULT Panel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return Window::OnMessage(message, wParam, lParam);
 }
 
-HIMAGELIST LoadImageStrip(const char* resource, int count) {
-    HBITMAP strip = static_cast<HBITMAP>(
-        LoadImageA(GetModuleHandleA(nullptr), resource, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, count, 0);
-    if (list == nullptr) {
-        if (strip != nullptr) DeleteObject(strip);
-        return nullptr;
-    }
-    if (strip != nullptr) {
-        ImageList_AddMasked(list, strip, RGB(255, 0, 255));
-        DeleteObject(strip);
-    }
-    return list;
-}
-
 }  // namespace tk

@@ -2,8 +2,9 @@
 // (plain, stretched or icons) that can be clicked, and the panel.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <functional>
 
@@ -64,8 +65,5 @@ class Panel : public Window {
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
-
-// An image list of the program's bitmap strip resource (16 by 16 pieces, magenta transparent).
-HIMAGELIST LoadImageStrip(const char* resource, int count);
 
 }  // namespace tk
