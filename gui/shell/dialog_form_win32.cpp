@@ -48,7 +48,8 @@ class TDialogForm : public tk::Window {
         icon_ = static_cast<HICON>(LoadImageA(
             GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VK_ICO_INFO), IMAGE_ICON, 32, 32, 0));
         RegisterWindowClass(kDialogClass, nullptr);
-        return Window::Create(kDialogClass, title_.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, x, y,
+        // The window text is the message, so that tools that read windows can read it.
+        return Window::Create(kDialogClass, request_.text, WS_POPUP | WS_CLIPCHILDREN, 0, x, y,
                               size.width, size.height, owner);
     }
 

@@ -233,11 +233,16 @@ bool TForm1::CreateControls() {
     SendMessageA(comboBox1_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("IPV6"));
     SendMessageA(comboBox1_, CB_SETCURSEL, 0, 0);
     // The closed box is 22 pixels high, as laid out.
-    const LRESULT field = SendMessageA(comboBox1_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    RECT box;
-    GetWindowRect(comboBox1_, &box);
-    const int extra = (box.bottom - box.top) - static_cast<int>(field);
-    SendMessageA(comboBox1_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 22 - extra);
+    // The item height the box takes and the one it reports differ, so it is found by measuring.
+    LRESULT field = SendMessageA(comboBox1_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT box;
+        GetWindowRect(comboBox1_, &box);
+        const int off = 22 - (box.bottom - box.top);
+        if (off == 0) break;
+        field += off;
+        SendMessageA(comboBox1_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
     hints_.AddWindow(checkBox1_, "Logfile ON / OFF");
     tk::SetWindowCursor(checkBox1_, tk::kHandCursor);
 
@@ -349,6 +354,8 @@ void TForm1::OnFormActivate() {
     tk::SetCursorEntry(tk::kBusyCursor, busy);
     // 3 to 8: the controls are in place since construction; the buttons are placed now.
     PlaceButtons();
+    for (HWND edit : {edit1_, edit2_, edit3_}) SendMessageA(edit, EM_LIMITTEXT, 60, 0);
+    SendMessageA(edit3_, EM_SETPASSWORDCHAR, '*', 0);
     // 9.
     pipeContext_.connectionState = 0;
     statusEvent_ = CreateListGuardEvent();
@@ -701,7 +708,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             if (message == taskbarCreated_ && taskbarCreated_ != 0) {
                 // Explorer restarted: the icon must be added again.
-                if (trayIconAdded_) AddTrayIcon(VK_ICO_TRAY);
+                if (trayIconWanted_) AddTrayIcon(VK_ICO_TRAY);
                 return 0;
             }
     }
@@ -712,6 +719,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TForm1::AddTrayIcon(const char* iconName) {
     if (shuttingDown_) return;
+    trayIconWanted_ = true;
     HICON icon = static_cast<HICON>(LoadImageA(ProgramInstance(), iconName, IMAGE_ICON, 16, 16, 0));
     if (icon == nullptr) return;
     NOTIFYICONDATAA data = {};
@@ -733,6 +741,7 @@ void TForm1::RemoveTrayIcon() {
     data.uID = kTrayIconId;
     Shell_NotifyIconA(NIM_DELETE, &data);
     trayIconAdded_ = false;
+    trayIconWanted_ = false;
 }
 
 void TForm1::OnImage7Click() {

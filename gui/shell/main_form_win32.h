@@ -147,6 +147,7 @@ class TForm1 : public tk::Window {
     int busy_ = 0;
     bool closePending_ = false;
     bool trayIconAdded_ = false;
+    bool trayIconWanted_ = false;  // added at activation; added again after an Explorer restart
     bool winsockStarted_ = false;
     UINT taskbarCreated_ = 0;
     HANDLE pipeThread_ = INVALID_HANDLE_VALUE;

@@ -21,6 +21,8 @@ void TMyButton::Place(int x, int y, int width, int height) {
 
 void TMyButton::SetCaption(const char* caption) {
     caption_ = caption != nullptr ? caption : "";
+    // The window text is not drawn; it names the button for tools that read windows.
+    if (hwnd_ != nullptr) SetWindowTextA(hwnd_, caption_.c_str());
     Repaint();
 }
 
