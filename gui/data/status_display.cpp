@@ -1,5 +1,7 @@
 #include "gui/data/status_display.h"
 
+#include "gui/data/editor_screen.h"  // the list's image numbers
+
 namespace {
 
 void UpdateAccountItem(PipeServerContext& context, const char* name, uint32_t result,
@@ -21,9 +23,9 @@ int StatusImageIndex(uint32_t result) {
     switch (result) {
         case 200:
         case 204:
-            return 7;
+            return kImageSuccess;
         case 205:
-            return 9;
+            return kImageWarning;
         case 401:
         case 409:
         case 410:
@@ -31,9 +33,9 @@ int StatusImageIndex(uint32_t result) {
         case 412:
         case 503:
         case 550:
-            return 10;
+            return kImageError;
         default:
-            return 8;
+            return kImageNoInformation;
     }
 }
 

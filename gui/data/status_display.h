@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/status/status_message.h"
+#include "gui/data/list_guard.h"
 
 // What the status display changes. Called on the pipe thread; an implementation whose toolkit
 // wants widget changes on the window thread hands them over there.
@@ -34,7 +35,24 @@ class ListGuard {
     virtual void Release() = 0;
 };
 
-constexpr uint32_t kListGuardTimeoutMs = 5000;
+constexpr uint32_t kListGuardTimeoutMs = kListGuardTimeout;
+
+// The pipe thread's hold on StatusEvent: plain waits of AcquireListGuard, no message
+// processing, given up once shutdown begins.
+class PlainListGuard : public ListGuard {
+  public:
+    PlainListGuard(ListGuardEvent* statusEvent, const std::atomic<bool>* shuttingDown)
+        : statusEvent_(statusEvent), shuttingDown_(shuttingDown) {}
+    bool Acquire(uint32_t timeoutMs) override {
+        return shuttingDown_ != nullptr &&
+               AcquireListGuard(statusEvent_, timeoutMs, *shuttingDown_);
+    }
+    void Release() override { ReleaseListGuard(statusEvent_); }
+
+  private:
+    ListGuardEvent* statusEvent_;
+    const std::atomic<bool>* shuttingDown_;
+};
 
 constexpr char kStatusErrorLine[] = "An error has occurred - click here for details";
 constexpr char kMessageLineIdle[] = "...";

@@ -54,7 +54,7 @@
 #define VK_ICO_TRAY "TRAYGREEN"
 #define VK_ICO_INFO 201
 
-// The pointing hand, 32 x 32, hot spot (10, 10).
+// The pointing hand, 32 x 32, black and white, hot spot (10, 10): the top of its index finger.
 #define VK_CUR_HAND "MYHHANDPOINT"
 
 #endif  // VK_GUI_RESOURCES_RESOURCE_IDS_H
