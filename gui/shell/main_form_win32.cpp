@@ -7,6 +7,9 @@
 
 #include "common/keyfile/key_file.h"
 #include "common/text/format.h"
+#include "gui/data/adapter_list_win32.h"
+#include "gui/data/pipe_server_win32.h"
+#include "gui/data/service_control_win32.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/shell/dialog_form_win32.h"
 #include "gui/shell/main_screens_win32.h"
@@ -51,31 +54,6 @@ const ImageSpec kImages[] = {
 
 const char kProviderAddress[] = "https://www.reveve.example/";
 
-// Stands in for the Service Control Manager until its Windows side is linked: every call fails,
-// so the service buttons show the state "no service manager".
-class UnavailableServiceControlManager : public ServiceControlManager {
-  public:
-    Handle OpenManager() override { return 0; }
-    Handle Open(Handle, const char*, uint32_t) override { return 0; }
-    Handle Create(Handle, const char*, uint32_t, const char*) override { return 0; }
-    bool SetDescription(Handle, const char*) override { return false; }
-    bool Delete(Handle) override { return false; }
-    bool Start(Handle) override { return false; }
-    bool Stop(Handle, ServiceStatusInfo*) override { return false; }
-    bool Query(Handle, ServiceStatusInfo*) override { return false; }
-    bool QueryEx(Handle, ServiceStatusInfo*) override { return false; }
-    void Close(Handle) override {}
-    uint32_t LastError() override { return ERROR_CALL_NOT_IMPLEMENTED; }
-};
-
-// Stands in for the adapter query until its Windows side is linked.
-class UnavailableAdapterSource : public AdapterSource {
-  public:
-    uint32_t ReadAdapters(std::vector<AdapterRecord>*) override {
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    }
-};
-
 HBITMAP LoadBitmapResource(const char* name) {
     return static_cast<HBITMAP>(
         LoadImageA(ProgramInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -92,8 +70,8 @@ TForm1::TForm1()
       serviceSide_(new ServiceSide(*this)),
       adapterSide_(new AdapterSide(*this)),
       statusSide_(new StatusSide(*this)),
-      scm_(new UnavailableServiceControlManager),
-      adapters_(new UnavailableAdapterSource) {}
+      scm_(new SystemServiceControl),
+      adapters_(new SystemAdapterSource) {}
 
 TForm1::~TForm1() {
     Destroy();
@@ -360,7 +338,7 @@ void TForm1::OnFormActivate() {
     pipeContext_.connectionState = 0;
     statusEvent_ = CreateListGuardEvent();
     if (statusEvent_ == nullptr) return Error("Error: CreateEvent() failed");
-    guardSide_.reset(new GuardSide(statusEvent_.get(), &shuttingDown_));
+    guardSide_.reset(new PlainListGuard(statusEvent_.get(), &shuttingDown_));
     pipeContext_.guard = guardSide_.get();
     pipeContext_.screen = statusSide_.get();
     pipeContext_.shuttingDown = &shuttingDown_;
@@ -409,7 +387,16 @@ void TForm1::OnFormActivate() {
     // 16.
     editor_->RefreshAccountList();
     services_.reset(new ServiceManager(*scm_, *waiter_, *serviceSide_, installDir_));
-    // 17. The status pipe's thread starts here once its Windows side is linked.
+    // 17.
+    if (!firstStart_) {
+        HANDLE thread = StartPipeServer(&pipeContext_);
+        if (thread == nullptr) {
+            WSACleanup();
+            winsockStarted_ = false;
+            return Error("Error: PipeServer Thread konnte nicht gestartet werden");
+        }
+        pipeThread_ = thread;
+    }
     // 18.
     AddTrayIcon(VK_ICO_TRAY);
     // 19.
@@ -476,6 +463,7 @@ void TForm1::OnFormClose() {
     RemoveTrayIcon();
     // 7.
     if (pipeThread_ != INVALID_HANDLE_VALUE) {
+        WakePipeServer();
         tk::ProcessMessages();
         // Messages the pipe thread sends to this window are handled while waiting for it.
         const DWORD until = GetTickCount() + 10000;

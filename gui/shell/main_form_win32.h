@@ -92,7 +92,6 @@ class TForm1 : public tk::Window {
     class ServiceSide;
     class AdapterSide;
     class StatusSide;
-    class GuardSide;
     class WindowWaiter;
     friend class EditorSide;
     friend class ServiceSide;
@@ -177,7 +176,7 @@ class TForm1 : public tk::Window {
     std::unique_ptr<ServiceSide> serviceSide_;
     std::unique_ptr<AdapterSide> adapterSide_;
     std::unique_ptr<StatusSide> statusSide_;
-    std::unique_ptr<GuardSide> guardSide_;
+    std::unique_ptr<PlainListGuard> guardSide_;
     std::unique_ptr<ServiceControlManager> scm_;
     std::unique_ptr<AdapterSource> adapters_;
     std::unique_ptr<AccountEditor> editor_;

@@ -256,10 +256,15 @@ TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
     EXPECT_EQ(SendMessageA(GetDlgItem(form, kIdComboBox1), CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageA(GetDlgItem(form, kIdCheckBox1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_EQ(SendMessageA(GetDlgItem(form, kIdListView1), LVM_GETITEMCOUNT, 0, 0), 2);
-    for (int id = kIdButtonInstall; id <= kIdButtonDelete; ++id) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, id)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, kIdButtonSave)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, kIdButtonDelete)));
+    // The service buttons follow the service's state in this Wine prefix: not installed,
+    // installed, or running.
+    std::string states;
+    for (int id = kIdButtonInstall; id <= kIdButtonStop; ++id) {
+        states += IsWindowEnabled(GetDlgItem(form, id)) ? '1' : '0';
     }
+    EXPECT_TRUE(states == "1000" || states == "0110" || states == "0101") << states;
 }
 
 TEST_F(MainWindowTest, SaveButtonFollowsTheThreeEdits) {
