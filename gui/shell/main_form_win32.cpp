@@ -510,7 +510,21 @@ void TForm1::OnDeleteClick() {
 void TForm1::OnServiceClick(int command) {
     if (!services_) return;
     ++busy_;
-    services_->ServiceCommand(command);
+    // The buttons' own handlers: Uninstall asks first, Stop resets the message line after.
+    switch (command) {
+        case kCommandInstall:
+            services_->OnInstallServiceClick();
+            break;
+        case kCommandUninstall:
+            services_->OnUninstallServiceClick();
+            break;
+        case kCommandStart:
+            services_->OnStartServiceClick();
+            break;
+        case kCommandStop:
+            services_->OnStopServiceClick();
+            break;
+    }
     --busy_;
     if (busy_ == 0 && closePending_) {
         closePending_ = false;
