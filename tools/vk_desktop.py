@@ -12,6 +12,8 @@ import subprocess
 import threading
 import time
 
+# ImageMagick's own convert (another one may come earlier on PATH).
+CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 # Control identifiers of the main window (as the window gives them to its children).
 EDIT1, COMBOBOX1, STATICTEXT4, LISTVIEW1, TREEVIEW1, PANEL1 = 101, 104, 109, 111, 112, 113
 LABEL2, LABEL4, LABEL6 = 114, 115, 116
@@ -208,7 +210,7 @@ def start_program(prefix, install_dir, xserver):
 def pixels(png_path, rect):
     """The (r, g, b) pixels of rect (left, top, right, bottom) of a screenshot."""
     left, top, right, bottom = rect
-    raw = subprocess.run(["convert", png_path, "-crop", "%dx%d+%d+%d" % (
+    raw = subprocess.run([CONVERT, png_path, "-crop", "%dx%d+%d+%d" % (
         right - left, bottom - top, left, top), "+repage", "-depth", "8", "rgb:-"],
         check=True, stdout=subprocess.PIPE).stdout
     return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]

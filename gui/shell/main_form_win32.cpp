@@ -12,6 +12,7 @@
 #include "gui/data/service_control_win32.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/shell/dialog_form_win32.h"
+#include "gui/shell/links.h"
 #include "gui/shell/main_screens_win32.h"
 
 namespace {
@@ -780,17 +781,14 @@ void Open(HWND owner, const char* target) {
 }  // namespace
 
 void TForm1::Image9Click() {
-    char address[300];
-    Format(address, sizeof(address), "file:///%s/help/help.chm", installDir_);
-    for (char* c = address; *c != '\0'; ++c) {
-        if (*c == '\\') *c = '/';
-    }
-    Open(hwnd_, address);
+    // A folder too long for the address opens nothing rather than a cut address.
+    char address[kLinkBufferSize];
+    if (BuildHelpAddress(installDir_, address, sizeof(address))) Open(hwnd_, address);
 }
 
 void TForm1::OnImage10Click() {
-    char path[300];
-    Format(path, sizeof(path), "%s\\logfiles\\service.log", installDir_);
+    char path[kLinkBufferSize];
+    if (!BuildLogPath(installDir_, path, sizeof(path))) return;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         Open(hwnd_, path);
