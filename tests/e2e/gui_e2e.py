@@ -376,7 +376,8 @@ def main():
         if Desktop.current is not None:
             Desktop.current.report()
         return 1
-    print("passed %s in %.1f s" % (args.test, time.time() - started))
+    print("passed %s in %.1f s (screenshots in %s)" % (args.test, time.time() - started,
+                                                       Desktop.current.workdir))
     return 0
 
 
