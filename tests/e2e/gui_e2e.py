@@ -105,7 +105,7 @@ class Desktop:
         self.xserver.click(*window.dialog[which])
         return self.wait(lambda w: not w.dialog, 15, "dialog closed")
 
-    def shot(self, name, window=None):
+    def shot(self, name):
         path = os.path.join(self.workdir, "%02d-%s.png" % (len(self.shots) + 1, name))
         self.xserver.screenshot(path)
         self.shots.append(path)
@@ -194,6 +194,7 @@ def test_window_and_service(args):
         w = d.answer(w, "close")
         gone, ended = d.close_window(w)
         print("first start closed in %.1f s (exit after %.1f s)" % (gone, ended))
+        check(gone < 5, "closing took %.1f s" % gone)
 
         # Second start: the pipe thread waits, only "Install Service" is enabled.
         d.start()
@@ -244,8 +245,8 @@ def test_window_and_service(args):
         shot = d.shot("after-pass")
         check(w.service_buttons() == (False, True, False, True), "running", w.service_buttons())
         check(d.probe.ask("service")["state"] == SERVICE_RUNNING, "service not running")
-        check(update_answers(d.provider) == {good: "status=200", refused: "status=401"}, "provider answers",
-              update_answers(d.provider))
+        check(update_answers(d.provider) == {good: "status=200", refused: "status=401"},
+              "provider answers", update_answers(d.provider))
         a, b = w.item(good), w.item(refused)
         ssl = r"\\SSL: \S+ TLSv1\.2" if d.tls else ""
         check(a["image"] == 7 and re.fullmatch(
@@ -253,8 +254,10 @@ def test_window_and_service(args):
             "the 200 account", a)
         check(b["image"] == 10 and b["status"].startswith("401 Benutzername oder Passwort falsch"),
               "the 401 account", b)
-        check(any(line.startswith(("Check IP", "Update ", "Connect to")) for line in seen) or
-              NEXT_MESSAGE in seen, "the service's progress in the status line", seen)
+        # The service's messages follow each other a second or more apart, so the polling sees
+        # its steps pass by in the status line.
+        check("Update %s ..." % good in seen and "Connect to 127.0.0.1 success" in seen,
+              "the service's progress in the status line", seen)
         check(w.text(desk.LABEL6) == ERROR_LINE, "message line", w.text(desk.LABEL6))
         label6 = [w.left + v for v in desk.LABEL6_RECT[0::2]]
         label6 = (label6[0], w.top + desk.LABEL6_RECT[1], label6[1], w.top + desk.LABEL6_RECT[3])
