@@ -4,6 +4,7 @@
 //                             the first visible top-level window of that class; exit 1 if none
 //   window_probe text CLASS ID  the text of that window's child with the identifier
 //   window_probe enabled CLASS ID  1 or 0
+//   window_probe exists CLASS     exit 0 while a window of that class exists, shown or not
 #include <windows.h>
 
 #include <cstdio>
@@ -38,6 +39,7 @@ HWND Find(const char* className) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    if (std::strcmp(argv[1], "exists") == 0) return FindWindowA(argv[2], nullptr) ? 0 : 1;
     HWND window = Find(argv[2]);
     if (window == nullptr) return 1;
     if (std::strcmp(argv[1], "find") == 0) {
