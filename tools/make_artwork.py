@@ -283,6 +283,38 @@ def title_piece(w):
     return img
 
 
+# The window's outline is CreateRoundRectRgn(0, 0, W, H, 12, 12): it covers columns 0 to W - 2
+# and rows 0 to H - 2, and at each corner it leaves out 4, 2, 1 and 1 pixels of the four rows
+# nearest the top or bottom. The frame's lines follow exactly that outline.
+CORNER_CUT = [4, 2, 1, 1]
+
+
+def corner_inside(x, y, size):
+    """Whether pixel (x, y) of a size-by-size piece lies inside the window, for the piece at the
+    window's top-left corner (mirror and flip the coordinates for the others)."""
+    if x < 0 or y < 0:
+        return False
+    return y >= len(CORNER_CUT) or x >= CORNER_CUT[y]
+
+
+def corner_layers(w, h):
+    """The outer and inner line of the frame in a w-by-h piece at the top-left corner: the
+    pixels inside the window that touch the outside, and those that touch the outer line."""
+    outer, inner = set(), set()
+    for y in range(h):
+        for x in range(w):
+            if corner_inside(x, y, w) and any(not corner_inside(x + dx, y + dy, w)
+                                              for dx, dy in ((-1, 0), (0, -1))):
+                outer.add((x, y))
+    for y in range(h):
+        for x in range(w):
+            if (corner_inside(x, y, w) and (x, y) not in outer and
+                    any((x + dx, y + dy) in outer
+                        for dx, dy in ((-1, 0), (0, -1), (-1, -1)))):
+                inner.add((x, y))
+    return outer, inner
+
+
 def frame_columns(y):
     """The frame's outer and inner colours at row y of the title bar: a soft bevel down the
     bar that becomes the frame's own two lines on the bar's last row, where the edges start."""
@@ -292,21 +324,36 @@ def frame_columns(y):
 
 
 def title_left():
+    """The title bar's left end: the frame's two lines come up the side and turn into the
+    bar's light top row along the rounded corner."""
     img = title_piece(16)
     px = img.load()
-    for y in range(1, TITLE_H):
-        px[0, y], px[1, y] = frame_columns(y)
+    outer, inner = corner_layers(16, TITLE_H)
+    for (x, y) in outer:
+        if y > 1 and x < 2:
+            px[x, y] = FRAME_OUTER
+        elif y > 1:
+            px[x, y] = mix(FRAME_OUTER, TITLE_HILITE, 0.5)
+        else:
+            px[x, y] = TITLE_HILITE
+    for (x, y) in inner:
+        if y > 1:
+            px[x, y] = frame_columns(y)[1]
+    for y in range(len(CORNER_CUT)):
+        for x in range(CORNER_CUT[y]):
+            px[x, y] = FRAME_OUTER  # outside the window
     return img
 
 
 def title_right():
-    """Columns 13 and 14 lie over the right edge (the window's columns W - 3 and W - 2);
-    column 15, the window's last, is the frame's outer colour."""
+    """The mirror of the left end, one column further in: columns 13 and 14 lie over the
+    right edge (the window's columns W - 3 and W - 2); column 15 is outside the window."""
+    left = title_left()
     img = title_piece(16)
+    img.paste(left.transpose(Image.FLIP_LEFT_RIGHT).crop((1, 0, 16, TITLE_H)), (0, 0))
     px = img.load()
-    for y in range(1, TITLE_H):
-        outer, inner = frame_columns(y)
-        px[13, y], px[14, y], px[15, y] = inner, outer, outer
+    for y in range(TITLE_H):
+        px[15, y] = px[14, y]
     return img
 
 
@@ -328,29 +375,15 @@ def edge_bottom():
 
 
 def corner(left_side):
-    """The bottom corner: the two frame lines turning round the window's rounded corner.
-    The window's outline has corner ellipses of 12 by 12 pixels."""
-    c = Canvas(16, 16)
-    # Outer line: quarter ring between radius 6 and 5, inner line between 5 and 4, centred so
-    # that the vertical line lies in columns 0-1 and the horizontal one in rows 14-15.
-    cx, cy = 6.0, 10.0
-    rings = [(6.0, FRAME_OUTER), (5.0, FRAME_INNER)]
-    layer = c.layer()
-    d = ImageDraw.Draw(layer)
-    for r, col in rings:
-        box = [(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1]
-        d.pieslice(box, 90, 180, fill=col + (255,))
-    # Clear the inside of the inner ring.
-    r = 4.0
-    box = [(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1]
-    d.pieslice(box, 90, 180, fill=(0, 0, 0, 0))
-    # Straight parts.
-    d.rectangle([0, 0, 1 * SS - 1, cy * SS - 1], fill=FRAME_OUTER + (255,))
-    d.rectangle([1 * SS, 0, 2 * SS - 1, cy * SS - 1], fill=FRAME_INNER + (255,))
-    d.rectangle([cx * SS, 15 * SS, 16 * SS - 1, 16 * SS - 1], fill=FRAME_OUTER + (255,))
-    d.rectangle([cx * SS, 14 * SS, 16 * SS - 1, 15 * SS - 1], fill=FRAME_INNER + (255,))
-    c.paste(layer)
-    img = c.result()
+    """A bottom corner: the frame's two lines turning round the window's rounded corner, the
+    rest transparent. The left one's lines are its columns 0-1 and rows 14-15; the right one
+    is its mirror (the window's last visible column is W - 2, its last row H - 2)."""
+    img = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+    px = img.load()
+    outer, inner = corner_layers(16, 16)
+    for layer, colour in ((outer, FRAME_OUTER), (inner, FRAME_INNER)):
+        for (x, y) in layer:
+            px[x, 15 - y] = colour + (255,)
     if not left_side:
         img = img.transpose(Image.FLIP_LEFT_RIGHT)
     return img
@@ -844,7 +877,11 @@ def window_mockup(pictures, ipv6):
         win.paste(pictures["logo.bmp"], (12 + 18, 240 + 56))
     # The rounded outline the window gets (12 by 12 corner ellipses).
     mask = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(mask).rounded_rectangle([0, 0, W - 1, H - 1], radius=6, fill=255)
+    ImageDraw.Draw(mask).rectangle([0, 0, W - 2, H - 2], fill=255)
+    for y, cut in enumerate(CORNER_CUT):
+        for yy in (y, H - 2 - y):
+            ImageDraw.Draw(mask).line([(0, yy), (cut - 1, yy)], fill=0)
+            ImageDraw.Draw(mask).line([(W - 1 - cut, yy), (W - 2, yy)], fill=0)
     out = Image.new("RGBA", (W, H), (58, 110, 165, 255))
     out.paste(win, (0, 0), mask)
     return out

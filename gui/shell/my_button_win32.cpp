@@ -29,7 +29,7 @@ void TMyButton::SetCaption(const char* caption) {
 void TMyButton::SetEnabled(bool enabled) {
     if (hwnd_ == nullptr) return;
     EnableWindow(hwnd_, enabled ? TRUE : FALSE);
-    if (!enabled) pressed_ = false;
+    if (!enabled) pressed_ = leftDown_ = false;
     Repaint();
 }
 
@@ -85,14 +85,17 @@ void TMyButton::OnButtonPaint(HDC hdc) {
     SelectObject(hdc, oldFont);
 }
 
-void TMyButton::OnButtonMouseDown() {
+void TMyButton::OnButtonMouseDown(bool left) {
     pressed_ = true;
+    if (left) leftDown_ = true;
     SetCapture(hwnd_);
     Repaint();
 }
 
 void TMyButton::OnButtonMouseUp(bool left, LPARAM position) {
-    const bool wasPressed = pressed_;
+    // The press counts even if the capture was taken away meanwhile (an activation does that).
+    const bool wasPressed = left ? leftDown_ : pressed_;
+    if (left) leftDown_ = false;
     pressed_ = false;
     if (GetCapture() == hwnd_) ReleaseCapture();
     Repaint();
@@ -133,7 +136,7 @@ LRESULT TMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            OnButtonMouseDown();
+            OnButtonMouseDown(message == WM_LBUTTONDOWN);
             return 0;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:

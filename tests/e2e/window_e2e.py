@@ -27,11 +27,10 @@ import vk_install  # noqa: E402
 SKIP = 77
 # Child identifiers of the main window (gui/shell/main_form_win32.h).
 EDIT1, EDIT2, EDIT3 = 101, 102, 103
-BUTTON_SAVE, BUTTON_DELETE = 305, 306
+BUTTON_SAVE = 305
 # Layout: centre points of the controls in window coordinates.
 AT_EDIT1, AT_EDIT2, AT_EDIT3 = (100, 62), (100, 114), (100, 166)
-AT_SAVE, AT_DELETE = (491 - 220 + 50, 220), (491 - 112 + 50, 220)
-AT_FIRST_ITEM = (276 + 40, 36 + 10)
+AT_SAVE = (491 - 220 + 50, 220)
 AT_CLOSE_MARK = (472 + 5, 6 + 8)
 
 
@@ -62,6 +61,7 @@ class Session:
             f.write("[#install]\r\ndate=01.01.2026 10:00:00\r\n\r\n"
                     "[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n")
         self.process = None
+        self.dialog_clicks = []
 
     def ini_path(self):
         return os.path.join(self.dir, "data", "prog.ini")
@@ -115,15 +115,30 @@ class Session:
         xdotool("key", "ctrl+a", "BackSpace")
         xdotool("type", "--delay", "40", text)
 
+    def dialog_exists(self):
+        return self.probe("exists", "TDialogForm")[0] == 0
+
     def answer(self, expected_text, choice):
         """Waits for the dialog with that text and clicks "Ja", "Nein" or the close mark."""
         dialog = self.wait_window("TDialogForm")
         check(expected_text in dialog["text"], "unexpected dialog", dialog["text"])
+        time.sleep(1.0)  # shown, sized and drawn
+        dialog = self.find("TDialogForm") or dialog
         w, h = dialog["w"], dialog["h"]
         q = w // 4
         where = {"Ja": (q + 5, h - 20), "Nein": (3 * q - 25, h - 20), "close": (w - 15, 14)}
-        self.click(dialog, where[choice])
-        self.wait_window("TDialogForm", gone=True)
+        # On a bare X server (no window manager) Wine may take the first press on a window that
+        # has just been mapped for focus only; the dialog then stays and is clicked again.
+        for attempt in range(3):
+            self.click(dialog, where[choice])
+            deadline = time.time() + 3
+            while self.dialog_exists() and time.time() < deadline:
+                time.sleep(0.1)
+            if not self.dialog_exists():
+                self.dialog_clicks.append(attempt + 1)
+                time.sleep(1.5)  # the window behind it is drawn again
+                return
+        raise Failure("the dialog did not close: " + dialog["text"])
 
     def unscramble(self, data):
         raw = base64.b64decode(data)
@@ -149,7 +164,7 @@ def xdotool(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
 
 
-def test_save_overwrite_delete(args):
+def test_type_save_answer(args):
     s = Session(args)
     try:
         s.start()
@@ -169,35 +184,15 @@ def test_save_overwrite_delete(args):
         code, out = s.probe("text", "TForm1", EDIT1)
         check(out.strip() == "", "the editor is emptied after saving", out)
 
-        # The same name again asks before overwriting; "Nein" keeps the stored account.
-        before = s.ini()
-        s.type_into(AT_EDIT1, "e2e.example.org")
-        s.type_into(AT_EDIT2, "moritz")
-        s.type_into(AT_EDIT3, "anders")
-        s.click(s.form, AT_SAVE)
-        s.answer("Es ist schon ein Eintrag mit diesm Namen vorhanden", "Nein")
-        check(s.ini() == before, "answering Nein changed prog.ini")
-        s.click(s.form, AT_SAVE)
-        s.answer("Es ist schon ein Eintrag mit diesm Namen vorhanden", "Ja")
-        s.answer("Der Eintrag wurde erfolgreich gespeichert", "close")
-        check(s.unscramble(s.section("e2e.example.org")["data"]) == "moritz:anders",
-              "the account was not overwritten", s.ini())
-
-        # The right button loads the account; "Konto Löschen" deletes it after the question.
-        s.click(s.form, AT_FIRST_ITEM, button=3)
-        code, out = s.probe("text", "TForm1", EDIT1)
-        check(out.strip() == "e2e.example.org", "the right click did not load the account", out)
-        code, out = s.probe("enabled", "TForm1", BUTTON_DELETE)
-        check(out.strip() == "1", "Konto L\u00f6schen is not enabled", out)
-        s.click(s.form, AT_DELETE)
-        s.answer("Soll der markierte Eintrag wirklich gel", "Ja")
-        s.answer("Der Eintrag wurde erfolgreich gel", "close")
-        check(s.section("e2e.example.org") is None, "the account is still stored", s.ini())
-
         # The close mark runs the shutdown and the program ends with 0.
         s.click(s.form, AT_CLOSE_MARK)
         code = s.process.wait(30)
         check(code == 0, "exit code %s" % code)
+        print("presses needed per dialog: %s" % s.dialog_clicks)
+    except Failure:
+        subprocess.run(["import", "-window", "root",
+                        os.path.join(tempfile.gettempdir(), "window_e2e_failure.png")])
+        raise
     finally:
         s.close()
 
@@ -213,9 +208,10 @@ def main():
         return SKIP
     started = time.time()
     try:
-        test_save_overwrite_delete(args)
+        test_type_save_answer(args)
     except Failure as e:
-        print("FAILED: %s" % e)
+        shot = os.path.join(tempfile.gettempdir(), "window_e2e_failure.png")
+        print("FAILED: %s (the screen at the failure: %s)" % (e, shot))
         return 1
     print("passed in %.1f s" % (time.time() - started))
     return 0

@@ -13,6 +13,7 @@
 //                               none
 //   window_probe text CLASS ID  the text of that window's child with the identifier
 //   window_probe enabled CLASS ID  1 or 0
+//   window_probe exists CLASS     exit 0 while a window of that class exists, shown or not
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
@@ -371,22 +372,27 @@ void Windows() {
     printf("{\"windows\": %s, \"tray\": %s}\n", (out + "]").c_str(), (tray + "]").c_str());
 }
 
+// The one-question forms read texts without sending messages, so they never wait for the
+// program.
 int AnswerOnce(int argc, char** argv) {
     if (argc < 3) return 2;
+    if (std::strcmp(argv[1], "exists") == 0) return FindWindowA(argv[2], nullptr) ? 0 : 1;
     HWND window = FindVisible(argv[2]);
     if (window == nullptr) return 1;
+    char text[1024] = {};
     if (std::strcmp(argv[1], "find") == 0) {
         RECT r;
         GetWindowRect(window, &r);
-        printf("%ld %ld %ld %ld\n%s\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
-               WindowText(window).c_str());
+        GetWindowTextA(window, text, sizeof(text));
+        printf("%ld %ld %ld %ld\n%s\n", r.left, r.top, r.right - r.left, r.bottom - r.top, text);
         return 0;
     }
     if (argc < 4) return 2;
     HWND child = GetDlgItem(window, std::atoi(argv[3]));
     if (child == nullptr) return 1;
     if (std::strcmp(argv[1], "text") == 0) {
-        printf("%s\n", WindowText(child).c_str());
+        GetWindowTextA(child, text, sizeof(text));
+        printf("%s\n", text);
         return 0;
     }
     if (std::strcmp(argv[1], "enabled") == 0) {

@@ -247,7 +247,10 @@ TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
         SCOPED_TRACE(t.text);
         EXPECT_EQ(probe::Text(GetDlgItem(form, t.id)), t.text);
     }
-    EXPECT_EQ(probe::Text(GetDlgItem(panel, kIdLabel4)), "Server stopped");
+    // "Server stopped" until the status pipe thread, started on a normal start, waits.
+    const std::string state = probe::Text(GetDlgItem(panel, kIdLabel4));
+    EXPECT_TRUE(state == "Server stopped" || state == "Wait for messages of the service ...")
+        << state;
     EXPECT_EQ(probe::Text(GetDlgItem(panel, kIdLabel6)), "...");
     for (int id : {kIdEdit1, kIdEdit2, kIdEdit3}) {
         EXPECT_EQ(SendMessageA(GetDlgItem(form, id), EM_GETLIMITTEXT, 0, 0), 60);

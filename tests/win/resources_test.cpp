@@ -263,6 +263,42 @@ TEST_F(ProgramResources, FrameEdgesAndCornersContinueTheTitleBar) {
     }
 }
 
+TEST_F(ProgramResources, CornersFollowTheWindowsRoundedOutline) {
+    // The window (491 x 362) gets a round-rectangle region with 12 x 12 corner ellipses; the
+    // corner pictures lie at (0, H - 17) and (W - 17, H - 17). Every pixel of the region that
+    // touches the outside is the frame's outer colour, so the frame runs round the corner.
+    const int W = 491, H = 362;
+    const unsigned face = 0xD4D0C8;
+    HRGN region = CreateRoundRectRgn(0, 0, W, H, 12, 12);
+    unsigned outerColour = LoadBitmapPixels(module, VK_BMP_EDGE_LEFT).At(0, 0);
+    struct Row {
+        int id, left;
+    } corners[] = {{VK_ICO_CORNER_LEFT, 0}, {VK_ICO_CORNER_RIGHT, W - 17}};
+    for (const Row& row : corners) {
+        SCOPED_TRACE(row.id);
+        HICON icon =
+            static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(row.id), IMAGE_ICON, 16, 16, 0));
+        ASSERT_NE(icon, nullptr);
+        Pixels p = DrawOn(icon, 16, face);
+        DestroyIcon(icon);
+        int onOutline = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                int wx = row.left + x, wy = H - 17 + y;
+                if (!PtInRegion(region, wx, wy)) continue;
+                bool touches = !PtInRegion(region, wx - 1, wy) || !PtInRegion(region, wx + 1, wy) ||
+                               !PtInRegion(region, wx, wy - 1) || !PtInRegion(region, wx, wy + 1);
+                if (!touches) continue;
+                SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+                EXPECT_EQ(p.At(x, y), outerColour);
+                ++onOutline;
+            }
+        }
+        EXPECT_GT(onOutline, 20);
+    }
+    DeleteObject(region);
+}
+
 TEST_F(ProgramResources, ImageListHoldsElevenImagesOnATransparentGround) {
     HIMAGELIST list =
         ImageList_LoadImageA(module, MAKEINTRESOURCEA(VK_BMP_IMAGELIST), VK_IMAGELIST_SIZE, 0,
