@@ -262,6 +262,8 @@ bool TForm1::CreateControls() {
     images_[6].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_LOGO)), false);
     images_[6].onClick = [this] { OnLogoClick(); };
     label6_.onClick = [this] { OnLabel6Click(); };
+    hints_.AddWindow(label6_.hwnd(),
+                     "Show logfile for details - doubleclick -> delete this message");
     tk::SetWindowCursor(images_[6].hwnd(), tk::kHandCursor);
     hints_.AddWindow(images_[6].hwnd(), kProviderAddress);
     SetWindowPos(panel1_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
