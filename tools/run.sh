@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job: builds service.exe for Windows, assembles an installation in a Wine prefix of
-# its own and runs the service under Wine's service manager against a local provider on
-# 127.0.0.1. Shows the provider's requests, the service log and the status messages live;
-# Ctrl+C stops and uninstalls the service. Without a terminal it ends by itself.
+# The main job: builds both programs for Windows, assembles an installation in a Wine prefix of
+# its own, starts a local provider on 127.0.0.1 and the configuration program's window (on
+# $DISPLAY, or on an Xvfb of its own, with screenshots in build/win/run-screenshots), installs
+# and starts the service from the window and shows the provider's requests, the service log and
+# the window's status live. Ctrl+C stops and uninstalls the service and closes the window.
+# Without a terminal it ends by itself once the account is green.
 #   bash tools/run.sh [--duration SECONDS] [--codes 200,401,...] [--no-tls]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,4 +22,4 @@ cmake --build "$build/win" --target installation vorlanek_project installer -- -
 [ -f "$build/win/setup.exe" ] && echo "installer: $build/win/setup.exe"
 
 exec python3 "$root/tools/run_demo.py" --install "$build/win/install" \
-    --prefix "$build/win/run-wineprefix" "$@"
+    --prefix "$build/win/run-wineprefix" --screenshots "$build/win/run-screenshots" "$@"

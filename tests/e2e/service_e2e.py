@@ -328,6 +328,12 @@ def test_by_hand(args):
 
 # Functions of kernel32, ws2_32, advapi32, iphlpapi and the C runtime that Windows XP SP3 lacks.
 NEWER_THAN_XP = {
+    # Window functions of Vista and later.
+    "ChangeWindowMessageFilter", "ChangeWindowMessageFilterEx", "SetProcessDPIAware",
+    "IsProcessDPIAware", "Shell_NotifyIconGetRect", "SHGetKnownFolderPath", "TaskDialog",
+    "TaskDialogIndirect", "LoadIconMetric", "LoadIconWithScaleDown", "CalculatePopupWindowPosition",
+    "RegisterPowerSettingNotification", "SetWindowDisplayAffinity", "GetWindowDisplayAffinity",
+    "DwmExtendFrameIntoClientArea", "DwmIsCompositionEnabled", "BufferedPaintInit",
     "GetTickCount64", "InitializeConditionVariable", "SleepConditionVariableCS",
     "SleepConditionVariableSRW", "WakeConditionVariable", "WakeAllConditionVariable",
     "InitOnceExecuteOnce", "InitOnceBeginInitialize", "InitOnceComplete",
