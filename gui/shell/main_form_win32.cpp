@@ -425,17 +425,6 @@ void TForm1::CheckEditorFields() {
     if (buttons_[kDeleteButton].Enabled()) buttons_[kDeleteButton].SetEnabled(false);
 }
 
-void TForm1::WaitWithMessages(unsigned milliseconds) {
-    if (milliseconds < 200) {
-        Sleep(milliseconds);
-        return;
-    }
-    for (unsigned round = 0; round < milliseconds / 100; ++round) {
-        Sleep(100);
-        tk::ProcessMessages();
-    }
-}
-
 void TForm1::RequestClose() {
     // The shutdown runs once; a close during a save or a service command waits for its end.
     if (shuttingDown_ || closed_) return;
@@ -453,7 +442,7 @@ void TForm1::OnFormClose() {
     label2_.SetText("Das Programm wird beendet");
     tk::SetScreenCursor(tk::kBusyCursor);
     // 3.
-    WaitWithMessages(2000);
+    ::WaitWithMessages(*waiter_, 2000);
     // 4.
     decorReady_ = false;
     adapterSide_->ClearAdapterTree();

@@ -77,7 +77,6 @@ class TForm1 : public tk::Window {
 
     void OnFormActivate();
     void CheckEditorFields();
-    static void WaitWithMessages(unsigned milliseconds);
 
     bool ShuttingDown() const { return shuttingDown_; }
 

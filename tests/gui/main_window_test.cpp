@@ -471,3 +471,41 @@ TEST_F(MainWindowTest, LogCheckBoxStoresTheSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, FamilySwitchUncoversAndFillsTheAdapterTree) {
+    Installation install("vk_gui_family");
+    install.WriteKey();
+    install.WriteIni(kNormalIni);
+    Program program;
+    ASSERT_TRUE(program.Start(install));
+    HWND form = program.WaitForForm();
+    ASSERT_NE(form, nullptr);
+    HWND combo = GetDlgItem(form, kIdComboBox1);
+    HWND panel = GetDlgItem(form, kIdPanel1);
+    HWND tree = GetDlgItem(form, kIdTreeView1);
+    auto choose = [&](int item) {
+        SendMessageA(combo, CB_SETCURSEL, item, 0);
+        // As the box tells its parent when the user picks an item (posted: a notice may follow).
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(kIdComboBox1, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo));
+    };
+    choose(1);
+    ASSERT_TRUE(probe::WaitFor([&] { return !IsWindowVisible(panel); }));
+    // Wine lists the machine's adapters; without a public IPv6 address a notice says so.
+    probe::WaitFor([&] { return program.Dialog() != nullptr; }, 3000);
+    if (HWND dialog = program.Dialog()) {
+        EXPECT_EQ(probe::Text(dialog),
+                  "Es konnte keine im DNS verankerte \xF6"
+                  "ffendliche IPV6 Adresse gefunden werden");
+        CloseDialog(dialog);
+    }
+    EXPECT_GT(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(tree));
+    choose(0);
+    ASSERT_TRUE(probe::WaitFor([&] { return IsWindowVisible(panel) != 0; }));
+    EXPECT_EQ(probe::Text(GetDlgItem(form, kIdStaticText4)), "");
+}
+
+}  // namespace
