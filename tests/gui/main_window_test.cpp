@@ -262,10 +262,19 @@ TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, kIdButtonSave)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, kIdButtonDelete)));
     // The service buttons follow the service's state in this Wine prefix: not installed,
-    // installed, or running.
-    std::string states;
-    for (int id = kIdButtonInstall; id <= kIdButtonStop; ++id) {
-        states += IsWindowEnabled(GetDlgItem(form, id)) ? '1' : '0';
+    // installed, or running. All four stay disabled until the activation's query has
+    // answered, which takes a while when other tests keep Wine's service manager busy.
+    auto serviceButtons = [&] {
+        std::string states;
+        for (int id = kIdButtonInstall; id <= kIdButtonStop; ++id) {
+            states += IsWindowEnabled(GetDlgItem(form, id)) ? '1' : '0';
+        }
+        return states;
+    };
+    std::string states = serviceButtons();
+    for (int i = 0; i < 100 && states == "0000"; ++i) {
+        Sleep(100);
+        states = serviceButtons();
     }
     EXPECT_TRUE(states == "1000" || states == "0110" || states == "0101") << states;
 }
