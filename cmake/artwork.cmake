@@ -27,6 +27,28 @@ add_custom_command(
     VERBATIM)
 add_custom_target(artwork DEPENDS ${VK_ART_OUTPUTS})
 
+# The same pictures as the help shows them (GIF files), for help.chm (cmake/installer.cmake).
+execute_process(COMMAND ${VK_ART_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_artwork.py
+                        --list-help-pictures
+                OUTPUT_VARIABLE _vk_help_art_files RESULT_VARIABLE _vk_art_result
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _vk_art_result EQUAL 0)
+    message(FATAL_ERROR "tools/make_artwork.py --list-help-pictures failed")
+endif()
+string(REPLACE "\n" ";" _vk_help_art_files "${_vk_help_art_files}")
+set(VK_HELP_ART_DIR ${CMAKE_BINARY_DIR}/help-pictures)
+set(VK_HELP_ART_OUTPUTS)
+foreach(f IN LISTS _vk_help_art_files)
+    list(APPEND VK_HELP_ART_OUTPUTS ${VK_HELP_ART_DIR}/${f})
+endforeach()
+add_custom_command(
+    OUTPUT ${VK_HELP_ART_OUTPUTS}
+    COMMAND ${VK_ART_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_artwork.py --help-pictures
+            ${VK_HELP_ART_DIR}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_artwork.py
+    COMMENT "Drawing the help's pictures"
+    VERBATIM)
+
 # Adds the resource script to a program: windres finds the pictures in the build folder and the
 # manifest and the id header beside the script.
 function(vk_add_resources target rc)

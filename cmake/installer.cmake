@@ -1,6 +1,6 @@
-# The delivery: help\help.chm compiled from help/, and setup.exe made by makensis from
-# installer/setup.nsi with the lean programs, the OpenSSL DLLs and their licence, the default
-# prog.ini and the CA bundle. Both land in the build folder.
+# The delivery: help\help.chm compiled from help/ with the pictures of cmake/artwork.cmake,
+# and setup.exe made by makensis from installer/setup.nsi with the lean programs, the OpenSSL
+# DLLs and their licence, the default prog.ini and the CA bundle. Both land in the build folder.
 set(VK_VERSION 1.0.4)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VK_CHMCMD chmcmd)
@@ -12,8 +12,8 @@ if(VK_CHMCMD)
     add_custom_command(
         OUTPUT ${VK_HELP_CHM}
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/build_help.py
-                ${CMAKE_SOURCE_DIR}/help ${VK_HELP_CHM}
-        DEPENDS ${help_sources} ${CMAKE_SOURCE_DIR}/tools/build_help.py
+                ${CMAKE_SOURCE_DIR}/help ${VK_HELP_ART_DIR} ${VK_HELP_CHM}
+        DEPENDS ${help_sources} ${VK_HELP_ART_OUTPUTS} ${CMAKE_SOURCE_DIR}/tools/build_help.py
         COMMENT "Compiling help.chm")
     add_custom_target(help_chm ALL DEPENDS ${VK_HELP_CHM})
 else()

@@ -3,8 +3,10 @@
 
 The sources are kept in UTF-8; the help viewer reads them in the German Windows code page, so
 they are converted to windows-1252 in a staging folder first (the pages declare that charset).
+The pictures the pages show are drawn at build time (tools/make_artwork.py --help-pictures)
+and copied into the staging folder beside them; help.hhp names each file the help holds.
 
-    build_help.py SOURCE_FOLDER OUTPUT.chm
+    build_help.py SOURCE_FOLDER PICTURE_FOLDER OUTPUT.chm
 """
 
 import os
@@ -16,10 +18,12 @@ import tempfile
 TEXT = (".html", ".hhc", ".hhk", ".hhp", ".css")
 
 
-def main(source, output):
+def main(source, pictures, output):
     with tempfile.TemporaryDirectory(prefix="vk-help-") as stage:
-        for name in sorted(os.listdir(source)):
-            path = os.path.join(source, name)
+        files = [(source, name) for name in sorted(os.listdir(source))]
+        files += [(pictures, name) for name in sorted(os.listdir(pictures))]
+        for folder, name in files:
+            path = os.path.join(folder, name)
             if not os.path.isfile(path):
                 continue
             if name.endswith(TEXT):
@@ -41,6 +45,6 @@ def main(source, output):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))

@@ -4,6 +4,8 @@
     make_artwork.py OUT_DIR            writes the .bmp, .ico and .cur files the .rc names
     make_artwork.py OUT_DIR --preview  also writes preview.png, every picture enlarged
     make_artwork.py --list             names the files it writes, one a line (for the build)
+    make_artwork.py --help-pictures OUT_DIR   writes the pictures the help shows, as GIF files
+    make_artwork.py --list-help-pictures      names those, one a line (for the build)
 
 The pictures are drawn from code so the build makes them and no binary artwork is kept in the
 repository. The output is byte for byte the same on every run (no time stamps, no randomness).
@@ -150,6 +152,22 @@ def write_cursor(path, img, hotspot):
                        6 + 16)
     with open(path, "wb") as f:
         f.write(out + data)
+
+
+def write_gif(path, img):
+    """A GIF holding exactly the picture's colours: the small pictures of the help have at most
+    256, so nothing is lost, and every help viewer shows GIF. The palette is in sorted order
+    so the file is the same on every run."""
+    img = img.convert("RGB")
+    pixels = list(img.getdata())
+    colours = sorted(set(pixels))
+    if len(colours) > 256:
+        raise ValueError("%s: %d colours do not fit a GIF" % (path, len(colours)))
+    index = {c: i for i, c in enumerate(colours)}
+    out = Image.new("P", img.size)
+    out.putpalette([v for c in colours for v in c])
+    out.putdata([index[c] for c in pixels])
+    out.save(path, "GIF", optimize=False)
 
 
 def write_icon(path, images):
@@ -760,6 +778,32 @@ CURSORS = {
 }
 
 
+def list_image(index):
+    """Image `index` of the image list as the list and the tree show it: the strip's own
+    pixels, its transparent magenta turned into their white background."""
+    strip = image_strip([f() for _, f in IMAGE_LIST])
+    tile = strip.crop((16 * index, 0, 16 * index + 16, 16))
+    tile.putdata([WHITE if p == MAGENTA else p for p in tile.getdata()])
+    return tile
+
+
+# The help's pictures: what the user sees in the account list, the adapter tree, the title bar
+# and the notification area.
+HELP_PICTURES = {
+    "symbol_erfolg.gif": lambda: list_image(7),
+    "symbol_keine_info.gif": lambda: list_image(8),
+    "symbol_warnung.gif": lambda: list_image(9),
+    "symbol_fehler.gif": lambda: list_image(10),
+    "symbol_adapter_zu.gif": lambda: list_image(1),
+    "symbol_adapter_offen.gif": lambda: list_image(5),
+    "symbol_eintrag.gif": lambda: list_image(4),
+    "symbol_infobereich.gif": lambda: on_background(tray_green(16), WHITE),
+    "marke_info.gif": lambda: mark("info", 5),
+    "marke_protokoll.gif": lambda: mark("log", 5),
+    "marke_hilfe.gif": lambda: mark("help", 6),
+}
+
+
 def _font(path, size, fallback):
     try:
         return ImageFont.truetype(path, size)
@@ -935,6 +979,17 @@ def main(argv):
         return 2
     if argv[1] == "--list":
         print("\n".join(list(BITMAPS) + list(ICONS) + list(CURSORS)))
+        return 0
+    if argv[1] == "--list-help-pictures":
+        print("\n".join(HELP_PICTURES))
+        return 0
+    if argv[1] == "--help-pictures":
+        if len(argv) < 3:
+            print(__doc__, file=sys.stderr)
+            return 2
+        os.makedirs(argv[2], exist_ok=True)
+        for name, make in HELP_PICTURES.items():
+            write_gif(os.path.join(argv[2], name), make())
         return 0
     out = argv[1]
     os.makedirs(out, exist_ok=True)

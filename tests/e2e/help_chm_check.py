@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Checks the compiled help: decompiled with extract_chmLib, it holds every page named by its
-table of contents and index, every anchor they point at, and every page links only to pages
-and anchors that exist. The start-up notices of the configuration program each have their
-troubleshooting entry, quoted exactly.
+table of contents and index, every anchor they point at, and every page links only to pages,
+anchors and pictures that exist; every picture is a GIF or PNG of the size its page gives it,
+and the status page shows each picture of the account list. The start-up notices of the
+configuration program each have their troubleshooting entry, quoted exactly.
 
     help_chm_check.py help.chm
 """
 
 import html.parser
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +28,21 @@ START_UP_NOTICES = [
     "Sie haben den 'Vorlanek RevEve Updater' zum ersten mal gestartet.",
 ]
 
+# The pictures of the account list (success, no information yet, warning, error).
+STATUS_PICTURES = ["symbol_erfolg.gif", "symbol_keine_info.gif", "symbol_warnung.gif",
+                   "symbol_fehler.gif"]
+
+
+def picture_size(path):
+    """(width, height) of a GIF or PNG file; None for anything else."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:6] in (b"GIF87a", b"GIF89a"):
+        return struct.unpack("<HH", head[6:10])
+    if head[:8] == b"\x89PNG\r\n\x1a\n" and len(head) == 24:
+        return struct.unpack(">II", head[16:24])
+    return None
+
 
 class Page(html.parser.HTMLParser):
     """Collects a page's links, anchors, sitemap entries and text."""
@@ -33,6 +50,7 @@ class Page(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.links, self.anchors, self.locals, self.names, self.text = [], set(), [], [], []
+        self.pictures = []  # (src, width, height) of each img; sizes as written, or None
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -40,6 +58,8 @@ class Page(html.parser.HTMLParser):
             self.links.append(a["href"])
         if tag in ("link", "img", "script") and (a.get("href") or a.get("src")):
             self.links.append(a.get("href") or a.get("src"))
+        if tag == "img":
+            self.pictures.append((a.get("src", ""), a.get("width"), a.get("height")))
         if a.get("name") and tag == "a":
             self.anchors.add(a["name"])
         if a.get("id"):
@@ -81,7 +101,7 @@ def main(chm):
             page, _, anchor = link.partition("#")
             page = page or where
             if not os.path.exists(os.path.join(out, page)):
-                problems.append("%s links to a missing page: %s" % (where, link))
+                problems.append("%s links to a missing file: %s" % (where, link))
             elif anchor and (page not in pages or anchor not in pages[page].anchors):
                 problems.append("%s links to a missing anchor: %s" % (where, link))
 
@@ -104,6 +124,22 @@ def main(chm):
         for name, page in sorted(pages.items()):
             for link in page.links:
                 target_exists(name, link)
+            for src, width, height in page.pictures:
+                path = os.path.join(out, src)
+                if not src or not os.path.exists(path):
+                    continue  # reported as a missing link
+                size = picture_size(path)
+                if size is None:
+                    problems.append("%s shows %s, which is no GIF or PNG picture" % (name, src))
+                elif (width, height) != (str(size[0]), str(size[1])):
+                    problems.append("%s shows %s at %sx%s, the picture is %dx%d" %
+                                    (name, src, width, height, size[0], size[1]))
+
+        shown = {src for src, _, _ in pages["status.html"].pictures} if "status.html" in pages \
+            else set()
+        for picture in STATUS_PICTURES:
+            if picture not in shown:
+                problems.append("the status page does not show %s" % picture)
 
         troubleshooting = pages.get("fehler.html")
         for notice in START_UP_NOTICES:

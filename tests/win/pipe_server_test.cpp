@@ -82,7 +82,8 @@ class PipeServerWin : public ::testing::Test {
     void SetUp() override {
         // A pipe of this process alone, so that tests running side by side do not meet.
         wsprintfA(pipeName_, "\\\\.\\pipe\\vk_gui_pipe_test_%lu", GetCurrentProcessId());
-        stop_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // the sender's pause ends at once
+        // Clear: a set StopEvent is a stop request, which ends the sender's exchange unsent.
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         SetStopEvent(stop_);
         SetStatusPipeName(pipeName_);
         GuiListening = true;
