@@ -79,7 +79,7 @@ bool AccountEditor::TakeGuard() {
                             processMessages_);
 }
 
-void AccountEditor::NotSaved() { screen_->Notice(kTextError, kTextNotSaved); }
+void AccountEditor::NotSaved() { screen_->Notice(kTextNotSaved, kTextError); }
 
 bool AccountEditor::SaveAccount() {
     std::string typed = Cut(screen_->Text(EditorControl::kEdit1), kMaxNameInput);
@@ -93,7 +93,7 @@ bool AccountEditor::SaveAccount() {
     if (!typed.empty())
         asciiLength = ConvertDomainName(typed.c_str(), ascii, sizeof(ascii), NameForm::kAscii);
     if (asciiLength == 0 || !IsValidDomainName(std::string(ascii, asciiLength))) {
-        screen_->Notice(kTextError, kTextBadDomain);
+        screen_->Notice(kTextBadDomain, kTextError);
         return false;
     }
     const std::string name(ascii, asciiLength);
@@ -115,7 +115,7 @@ bool AccountEditor::SaveAccount() {
     if (ipv6) {
         adapterId = screen_->Text(EditorControl::kStaticText4);
         if (adapterId.empty()) {
-            screen_->Notice(kTextError, kTextNoAdapterId);
+            screen_->Notice(kTextNoAdapterId, kTextError);
             return false;
         }
         olderForm = store_->HasKey(name.c_str(), "id");
@@ -123,7 +123,7 @@ bool AccountEditor::SaveAccount() {
     }
 
     const bool existing = store_->SectionHasKeys(section.c_str());
-    if (existing && !screen_->Question(nullptr, kTextOverwrite)) return false;
+    if (existing && !screen_->Question(kTextOverwrite)) return false;
 
     Scrambler scrambler;
     ScramblerSeed(&scrambler);
@@ -151,7 +151,7 @@ bool AccountEditor::SaveAccount() {
     else if (olderForm)
         RemoveAccountItem(name);  // the list keeps its status texts but loses the gone section
     screen_->ShowPanel1();
-    screen_->Notice(nullptr, kTextSaved);
+    screen_->Notice(kTextSaved, nullptr);
     return true;
 }
 
@@ -160,11 +160,11 @@ bool AccountEditor::DeleteAccount() {
     if (loadedKey_.empty()) return false;
     const std::string key = loadedKey_;
     bool deleted = false;
-    if (screen_->Question(nullptr, kTextDeleteQuestion)) {
+    if (screen_->Question(kTextDeleteQuestion)) {
         const IniStore before = *store_;
         if (store_->DeleteSection(key.c_str(), true)) {
             RemoveAccountItem(key);
-            screen_->Notice(nullptr, kTextDeleted);
+            screen_->Notice(kTextDeleted, nullptr);
             deleted = true;
         } else {
             *store_ = before;
@@ -226,7 +226,7 @@ void AccountEditor::ShowStatusDialog(int item) {
     ConvertDomainName(name, name, sizeof(name), NameForm::kDisplay);  // unchanged on failure
     char text[kMessageCapacity];
     Format(text, sizeof(text), "Domain: %s\\Status: %a", name, CountedText{shown.status.c_str()});
-    screen_->Notice(kTextStatusDialogCaption, text);
+    screen_->Notice(text, kTextStatusDialogCaption);
 }
 
 void AccountEditor::LoadAccount(int item) {

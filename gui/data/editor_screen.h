@@ -59,7 +59,8 @@ class EditorScreen {
     virtual void ClearSelection() = 0;
 
     // MessageDialog with the text as it is (not a format; a backslash breaks the line). A null
-    // or empty caption gives the dialog's default one. Question returns true for "Ja".
-    virtual void Notice(const char* caption, const char* text) = 0;
-    virtual bool Question(const char* caption, const char* text) = 0;
+    // or empty caption gives the dialog's default one. Question returns true for "Ja". The text
+    // comes first, as on the window's other screens.
+    virtual void Notice(const char* text, const char* caption) = 0;
+    virtual bool Question(const char* text) = 0;
 };

@@ -165,12 +165,12 @@ void TForm1::EditorSide::ClearSelection() {
                  reinterpret_cast<LPARAM>(&lv));
 }
 
-void TForm1::EditorSide::Notice(const char* caption, const char* text) {
+void TForm1::EditorSide::Notice(const char* text, const char* caption) {
     MessageDialog(form_.hwnd_, ::Notice, caption, "%s", text);
 }
 
-bool TForm1::EditorSide::Question(const char* caption, const char* text) {
-    return MessageDialog(form_.hwnd_, ::Question, caption, "%s", text) == 1;
+bool TForm1::EditorSide::Question(const char* text) {
+    return MessageDialog(form_.hwnd_, ::Question, nullptr, "%s", text) == 1;
 }
 
 // --- service management -----------------------------------------------------------------------

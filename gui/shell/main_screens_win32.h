@@ -21,8 +21,8 @@ class TForm1::EditorSide : public EditorScreen {
     void DeleteAllItems() override;
     int SelectedItem() override;
     void ClearSelection() override;
-    void Notice(const char* caption, const char* text) override;
-    bool Question(const char* caption, const char* text) override;
+    void Notice(const char* text, const char* caption) override;
+    bool Question(const char* text) override;
 
   private:
     HWND Control(EditorControl control) const;

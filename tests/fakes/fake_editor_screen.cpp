@@ -47,12 +47,12 @@ void FakeEditorScreen::DeleteItem(int index) {
     if (selected > index) --selected;
 }
 
-void FakeEditorScreen::Notice(const char* caption, const char* text) {
+void FakeEditorScreen::Notice(const char* text, const char* caption) {
     messages.push_back({caption != nullptr ? caption : "", text, false});
 }
 
-bool FakeEditorScreen::Question(const char* caption, const char* text) {
-    messages.push_back({caption != nullptr ? caption : "", text, true});
+bool FakeEditorScreen::Question(const char* text) {
+    messages.push_back({"", text, true});
     if (answers.empty()) return false;
     const bool yes = answers.front();
     answers.pop_front();

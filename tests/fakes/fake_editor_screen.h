@@ -34,8 +34,8 @@ class FakeEditorScreen : public EditorScreen {
     int SelectedItem() override { return selected; }
     void ClearSelection() override { selected = -1; }
 
-    void Notice(const char* caption, const char* text) override;
-    bool Question(const char* caption, const char* text) override;
+    void Notice(const char* text, const char* caption) override;
+    bool Question(const char* text) override;
 
     // The item whose key is key; null when none.
     const AccountItem* FindItem(const std::string& key) const;
