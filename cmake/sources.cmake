@@ -35,7 +35,8 @@ function(vk_layer name)
     if(NOT srcs)
         # A layer without code yet still links, so programs and tests need no special case.
         set(stub ${CMAKE_BINARY_DIR}/${name}_empty.cpp)
-        file(WRITE ${stub} "// This layer has no code yet.\n")
+        # Written only when missing or different, so a new configure does not force a rebuild.
+        file(CONFIGURE OUTPUT ${stub} CONTENT "// This layer has no code yet.\n")
         set(srcs ${stub})
     endif()
     add_library(${name} STATIC ${srcs})

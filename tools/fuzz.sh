@@ -6,6 +6,9 @@
 #
 #   bash tools/fuzz.sh [seconds-per-target] [target ...]     (default 10 seconds, all targets)
 #
+# VK_FUZZ_RUNS=N also ends each target after N executions (for long runs: the time then only
+# caps the slow targets).
+#
 # New inputs found go to build/fuzz/work/<target> (kept between runs); an input that crashes
 # a target is written to build/fuzz/crashes/. To keep it as a regression input, copy it into
 # tests/fuzz/corpus/<target>/ together with the fix.
@@ -51,7 +54,7 @@ for name in "${targets[@]}"; do
     fi
     mkdir -p "$build/work/$name"
     # The first folder takes new inputs; the committed seeds are only read.
-    "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$program" -max_total_time="$seconds" ${VK_FUZZ_RUNS:+-runs="$VK_FUZZ_RUNS"} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$name-" "$build/work/$name" "$seeds" >"$log" 2>&1
     rc=$?
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
