@@ -8,7 +8,7 @@
 
 #include "common/text/format.h"
 #include "service/config/settings.h"
-#include "service/engine/status_code.h"
+#include "common/status/status_code.h"
 
 class UpdateWorld {
   public:

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "service/config/service_log.h"
-#include "service/engine/status_code.h"
+#include "common/status/status_code.h"
 #include "service/host/service_control.h"
 #include "service/host/status_pipe.h"
 #include "service/host/update_worker.h"

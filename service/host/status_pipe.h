@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/text/format.h"
-#include "service/engine/status_code.h"
+#include "common/status/status_code.h"
 
 // The configuration program's pipe.
 constexpr const char* kStatusPipeName = "\\\\.\\pipe\\vorlanekdyndnsupdater";

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "service/host/status_message.h"
+#include "common/status/status_message.h"
 #include "service/host/status_pipe.h"
 #include "service/net/stop_event.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "service/host/status_message.h"
+#include "common/status/status_message.h"
 #include "service/host/status_pipe.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "service/engine/status_code.h"
+#include "common/status/status_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "service/host/status_message.h"
+#include "common/status/status_message.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -123,7 +124,8 @@ TEST(StatusMessage, ReceiverRules) {
         {"5b0f00000000005e", false},  // no "]"
         {"", false},
         {"5b", false},
-        {"5b5d", true},                                     // framed, code reads as 0
+        {"5b5d", false},                                    // framed, but no header
+        {"5b0f000000005d", false},                          // one header byte short
         {"5b" + std::string(2 * 1021, '0') + "5d", true},   // 1023 bytes
         {"5b" + std::string(2 * 1022, '0') + "5d", false},  // 1024 bytes
     };
@@ -134,13 +136,29 @@ TEST(StatusMessage, ReceiverRules) {
     }
 }
 
-TEST(StatusMessage, LengthBytesThatClaimTooMuchReadAsEmptyTexts) {
-    // Key length 200 and a text flag, but nothing follows the header.
-    const std::string hex = "5b1b000000c8055d";
-    ReceivedStatus received;
-    ASSERT_TRUE(ParseStatusMessage(hex.data(), hex.size(), &received));
-    EXPECT_STREQ("", received.key);
-    EXPECT_STREQ("", received.text);
+TEST(StatusMessage, LengthBytesPointingPastTheEndAreRefused) {
+    struct Row {
+        const char* hex;
+        bool valid;
+        const char* what;
+    };
+    // Header: "[", code 27, key length, text length; then the bytes before "]".
+    const Row rows[] = {
+        {"5b1b000000c8055d", false, "key of 200 and a text, nothing follows"},
+        {"5b1b00000003006162635d", true, "key of 3, exactly there"},
+        {"5b1b000000040061626335d", false, "odd digits"},
+        {"5b1b00000004006162635d", false, "key of 4, 3 bytes there"},
+        {"5b1b000000000378795d", false, "text of 3, 2 bytes there"},
+        {"5b1b0000000003787a795d", true, "text of 3, exactly there"},
+        {"5b1b0000000103610078795d", false, "key 1 and text 3: two text bytes there"},
+        {"5b1b00000001026100787a5d", true, "key 1, separator, text 2"},
+        {"5b1b000000010161005d", false, "key 1 and a text flag, but no text byte"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ReceivedStatus received;
+        EXPECT_EQ(row.valid, ParseStatusMessage(row.hex, strlen(row.hex), &received));
+    }
 }
 
 TEST(StatusMessage, HexEncodeNeedsRoomForEveryDigit) {

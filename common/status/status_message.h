@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/status/status_code.h"
 #include "common/text/format.h"
-#include "service/engine/status_code.h"
 
 constexpr size_t kStatusBufferSize = 1024;  // the sender's message and encoding buffers
 constexpr size_t kStatusMessageMax = 505;   // longer messages are not sent
@@ -51,5 +51,7 @@ struct ReceivedStatus {
 
 // Decodes and reads one message as it came from the pipe (upper- or lower-case digits).
 // Returns false (answer "NO") for an odd number of digits, a character that is not a digit,
-// more than kStatusDecodedMax bytes, or a message that is not framed by "[" and "]".
+// more than kStatusDecodedMax bytes, a message that is not framed by "[" and "]", one shorter
+// than its header, or one whose length bytes point past its end. Nothing beyond the received
+// bytes is ever read.
 bool ParseStatusMessage(const char* encoded, size_t length, ReceivedStatus* out);

@@ -1,4 +1,4 @@
-#include "service/host/status_message.h"
+#include "common/status/status_message.h"
 
 #include <cstring>
 
@@ -74,24 +74,27 @@ bool ParseStatusMessage(const char* encoded, size_t length, ReceivedStatus* out)
     }
     if (count < 2 || out->bytes[0] != '[' || out->bytes[count - 1] != ']') return false;
 
-    // The buffer is zero beyond the message, so a message that claims more than it holds
-    // reads as zeros and empty texts, never past the buffer.
+    // A message shorter than its header, or whose length bytes point past its closing "]",
+    // did not come from our sender; it is refused rather than read in part.
+    const size_t end = count - 1;  // where the "]" stands
+    if (count < kHeaderSize + 1) return false;
+    const size_t keyLength = out->bytes[5];
+    const size_t textLength = out->bytes[6];  // low 8 bits: never more than the real length
+    if (kHeaderSize + keyLength > end) return false;
+    const size_t textStart = kHeaderSize + (keyLength != 0 ? keyLength + 1 : 0);
+    if (textLength != 0 && textStart + textLength > end) return false;
+
     out->length = count;
-    out->bytes[count - 1] = '\0';
+    out->bytes[end] = '\0';
     out->code =
         static_cast<StatusCode>(out->bytes[1]) | static_cast<StatusCode>(out->bytes[2]) << 8 |
         static_cast<StatusCode>(out->bytes[3]) << 16 | static_cast<StatusCode>(out->bytes[4]) << 24;
     out->kind = static_cast<uint16_t>(out->code & 0xFFFF);
     out->result = static_cast<uint16_t>(out->code >> 16);
-    size_t keyLength = out->bytes[5];
-    bool hasText = out->bytes[6] != 0;
 
+    // Both texts end at a NUL inside the message: the separator or the replaced "]".
     const char* base = reinterpret_cast<const char*>(out->bytes);
     if (keyLength != 0) out->key = base + kHeaderSize;
-    if (hasText) {
-        size_t start = kHeaderSize + (keyLength != 0 ? keyLength + 1 : 0);
-        // A text beginning past the message's end reads as empty.
-        out->text = start < count ? base + start : base + count - 1;
-    }
+    if (textLength != 0) out->text = base + textStart;
     return true;
 }

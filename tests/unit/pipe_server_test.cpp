@@ -1,0 +1,282 @@
+#include "gui/data/pipe_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_status_screen.h"
+#include "fakes/scripted_pipe.h"
+#include "fakes/virtual_waiter.h"
+
+namespace {
+
+using Chunk = ScriptedPipe::Chunk;
+using Client = ScriptedPipe::Client;
+using Strings = std::vector<std::string>;
+
+std::string Request(uint32_t kind, uint32_t result, const char* key, const char* text) {
+    uint8_t message[kStatusBufferSize];
+    size_t length = text != nullptr
+                        ? BuildStatusMessage(message, MakeStatusCode(kind, result), key, "%s", text)
+                        : BuildStatusMessage(message, MakeStatusCode(kind, result), key, nullptr);
+    char hex[kStatusBufferSize];
+    return std::string(hex, HexEncode(message, length, hex, sizeof(hex)));
+}
+
+const std::string kPassDone = Request(15, 0, nullptr, nullptr);  // "5b0f00000000005d"
+const std::string kSuccess = Request(200, 200, "home.example.org", "200 - ok");
+
+class PipeServerTest : public ::testing::Test {
+  protected:
+    PipeServerTest() {
+        screen.items = {{"home.example.org"}};
+        context.guard = &guard;
+        context.screen = &screen;
+        context.shuttingDown = &shuttingDown;
+        pipe.connectionState = &context.connectionState;
+    }
+    void Run() { PipeServerThread(context, pipe, clock); }
+
+    std::atomic<bool> shuttingDown{false};
+    VirtualWaiter clock;
+    FakeStatusScreen screen;
+    FakeListGuard guard;
+    PipeServerContext context;
+    ScriptedPipe pipe{shuttingDown, clock};
+};
+
+TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kPassDone)}});
+    Run();
+    EXPECT_EQ((Strings{"Wait for messages of the service ...",
+                       "Wait for the next message of the service ...", "Server stopped"}),
+              screen.statusLines);
+    EXPECT_EQ((Strings{"OK"}), pipe.answers);
+    EXPECT_EQ((Strings{"create", "connect", "peek", "read", "write OK", "peek", "flush",
+                       "disconnect", "connect", "flush", "disconnect", "close"}),
+              pipe.log);
+    EXPECT_EQ(1, pipe.connectionStateWhileReading);
+    EXPECT_EQ(1, guard.acquired);
+    EXPECT_EQ(1, guard.released);
+    EXPECT_EQ(kListGuardAttemptWait, guard.lastWait);
+    EXPECT_EQ((std::vector<uint32_t>{500}), clock.sleeps);  // the pause after a client
+}
+
+TEST_F(PipeServerTest, CreationFailureIsShownAndEndsTheThread) {
+    pipe.createFails = true;
+    pipe.createError = 231;
+    Run();
+    EXPECT_EQ((Strings{"CreateNamedPipe() error: 231"}), screen.statusLines);
+    EXPECT_EQ((Strings{"create"}), pipe.log);
+}
+
+TEST_F(PipeServerTest, RequestsAreAnsweredOkOrNo) {
+    struct Row {
+        const char* what;
+        std::string hex;
+        const char* answer;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"pass done", kPassDone, "OK", true},
+        {"upper-case digits", "5B0F00000000005D", "OK", true},
+        {"odd digits", "5b0f00000000005", "NO", false},
+        {"not a digit", "5b0f0000000000zd", "NO", false},
+        {"no [", "5c0f00000000005d", "NO", false},
+        {"no ]", "5b0f00000000005e", "NO", false},
+        {"shorter than the header", "5b0f5d", "NO", false},
+        {"key length past the end", "5b1b000000c8005d", "NO", false},
+        {"text length past the end", "5b1b000000000378795d", "NO", false},
+        // More than one read of 1023 characters holds: refused once, the rest dropped.
+        {"2046 characters", "5b" + std::string(2042, '0') + "5d", "NO", false},
+        {"far too long", "5b" + std::string(5000, '0') + "5d", "NO", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> flag{false};
+        VirtualWaiter waiter;
+        FakeStatusScreen display;
+        FakeListGuard listGuard;
+        PipeServerContext ctx;
+        ctx.guard = &listGuard;
+        ctx.screen = &display;
+        ctx.shuttingDown = &flag;
+        ScriptedPipe scripted(flag, waiter);
+        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(row.hex)}});
+        PipeServerThread(ctx, scripted, waiter);
+        EXPECT_EQ((Strings{row.answer}), scripted.answers);
+        EXPECT_EQ(row.shown ? 1 : 0, listGuard.acquired);
+        EXPECT_EQ(row.shown ? 3u : 2u, display.statusLines.size());
+    }
+}
+
+TEST_F(PipeServerTest, ALongestMessageOfTheServiceIsRead) {
+    // 505 bytes: 1010 characters, the most the service sends.
+    const std::string text(497 - 17, 't');
+    const std::string hex = Request(550, 550, "home.example.org", text.c_str());
+    ASSERT_EQ(1010u, hex.size());
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(hex)}});
+    Run();
+    EXPECT_EQ((Strings{"OK"}), pipe.answers);
+    EXPECT_EQ(text, screen.items[0].text);
+}
+
+TEST_F(PipeServerTest, AGuardThatCannotBeTakenStillGetsOk) {
+    guard.refuse = true;
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+    Run();
+    EXPECT_EQ((Strings{"OK"}), pipe.answers);
+    EXPECT_EQ(0, screen.itemChanges);
+    EXPECT_EQ(0, guard.released);
+    EXPECT_EQ(500, guard.attempts);  // 5000 ms in attempts of 10 ms
+}
+
+TEST_F(PipeServerTest, TheGuardIsHeldWhileTheListChanges) {
+    // A screen that checks the guard at every change of an item.
+    struct CheckingScreen : FakeStatusScreen {
+        FakeListGuard* guard = nullptr;
+        int changesWithoutGuard = 0;
+        void SetItemImage(int index, int imageIndex) override {
+            if (!guard->held) ++changesWithoutGuard;
+            FakeStatusScreen::SetItemImage(index, imageIndex);
+        }
+    } checking;
+    checking.guard = &guard;
+    checking.items = {{"home.example.org"}};
+    context.screen = &checking;
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+    Run();
+    EXPECT_EQ(1, checking.itemChanges);
+    EXPECT_EQ(0, checking.changesWithoutGuard);
+    EXPECT_FALSE(guard.held);
+}
+
+TEST_F(PipeServerTest, SeveralMessagesOfOneClientAndSeveralClients) {
+    pipe.clients.push_back({true,
+                            0,
+                            {ScriptedPipe::Nothing(), ScriptedPipe::Message(kPassDone),
+                             ScriptedPipe::Message(kSuccess)}});
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message("zz")}});
+    Run();
+    EXPECT_EQ((Strings{"OK", "OK", "NO"}), pipe.answers);
+    EXPECT_EQ(7, screen.items[0].image);
+    EXPECT_EQ("200 - ok", screen.items[0].text);
+    EXPECT_EQ(0, context.connectionState.load());  // waiting again after the last client
+}
+
+TEST_F(PipeServerTest, ConnectOutcomes) {
+    struct Row {
+        const char* what;
+        uint32_t error;
+        Strings answers;
+        std::vector<uint32_t> sleeps;
+    };
+    const Row rows[] = {
+        // A client that connected before the server asked is served at once.
+        {"already connected", kErrorPipeConnected, {"OK", "OK"}, {500, 500}},
+        // A client that left before: dropped, and the next one is served.
+        {"client gone", kErrorNoData, {"OK"}, {500, 500}},
+        // Anything else is tried again after half a second.
+        {"other error", 5, {"OK"}, {500, 500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> flag{false};
+        VirtualWaiter waiter;
+        FakeStatusScreen display;
+        FakeListGuard listGuard;
+        PipeServerContext ctx;
+        ctx.guard = &listGuard;
+        ctx.screen = &display;
+        ctx.shuttingDown = &flag;
+        ScriptedPipe scripted(flag, waiter);
+        scripted.clients.push_back({false, row.error, {ScriptedPipe::Message(kPassDone)}});
+        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(kPassDone)}});
+        PipeServerThread(ctx, scripted, waiter);
+        EXPECT_EQ(row.answers, scripted.answers);
+        EXPECT_EQ(row.sleeps, waiter.sleeps);
+        EXPECT_EQ("Server stopped", display.statusLine);
+    }
+}
+
+TEST_F(PipeServerTest, NoDataDuringShutdownEndsTheServer) {
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Shutdown()}});
+    pipe.clients.push_back({false, kErrorNoData, {}});
+    Run();
+    EXPECT_EQ("Server stopped", screen.statusLine);
+    EXPECT_EQ(1u, pipe.clients.size());  // never asked for the next client
+}
+
+TEST_F(PipeServerTest, PeekAndReadErrors) {
+    struct Row {
+        const char* what;
+        std::vector<Chunk> chunks;
+        Strings answers;
+        std::vector<uint32_t> sleeps;
+    };
+    const Row rows[] = {
+        {"broken pipe ends the client",
+         {ScriptedPipe::PeekError(kErrorBrokenPipe), ScriptedPipe::Message(kPassDone)},
+         {},
+         {500}},
+        {"not connected ends the client",
+         {ScriptedPipe::PeekError(kErrorPipeNotConnected), ScriptedPipe::Message(kPassDone)},
+         {},
+         {500}},
+        {"another peek error is tried again",
+         {ScriptedPipe::PeekError(5), ScriptedPipe::Message(kPassDone)},
+         {"OK"},
+         {100, 500}},
+        {"nothing there yet",
+         {ScriptedPipe::Nothing(), ScriptedPipe::Nothing(), ScriptedPipe::Message(kPassDone)},
+         {"OK"},
+         {100, 100, 500}},
+        {"a read that breaks ends the client",
+         {ScriptedPipe::ReadError(kErrorBrokenPipe), ScriptedPipe::Message(kPassDone)},
+         {},
+         {500}},
+        {"another read error is tried again",
+         {ScriptedPipe::ReadError(5), ScriptedPipe::Message(kPassDone)},
+         {"OK"},
+         {100, 500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> flag{false};
+        VirtualWaiter waiter;
+        FakeStatusScreen display;
+        FakeListGuard listGuard;
+        PipeServerContext ctx;
+        ctx.guard = &listGuard;
+        ctx.screen = &display;
+        ctx.shuttingDown = &flag;
+        ScriptedPipe scripted(flag, waiter);
+        scripted.clients.push_back({true, 0, row.chunks});
+        PipeServerThread(ctx, scripted, waiter);
+        EXPECT_EQ(row.answers, scripted.answers);
+        EXPECT_EQ(row.sleeps, waiter.sleeps);
+    }
+}
+
+TEST_F(PipeServerTest, ShutdownWhileReadingEndsWithinASecond) {
+    pipe.clients.push_back({true,
+                            0,
+                            {ScriptedPipe::Message(kPassDone), ScriptedPipe::Shutdown(),
+                             ScriptedPipe::Message(kSuccess)}});
+    Run();
+    EXPECT_EQ((Strings{"OK"}), pipe.answers);  // the message after the shutdown is not read
+    EXPECT_EQ("Server stopped", screen.statusLine);
+    EXPECT_LE(pipe.closedAt - pipe.shutdownAt, 1000u);
+    EXPECT_EQ("close", pipe.log.back());
+}
+
+TEST_F(PipeServerTest, AWakeUpWhileWaitingEndsAtOnce) {
+    Run();  // no client: the first connection is the wake-up
+    EXPECT_EQ((Strings{"create", "connect", "flush", "disconnect", "close"}), pipe.log);
+    EXPECT_EQ(0u, pipe.closedAt - pipe.shutdownAt);
+    EXPECT_TRUE(pipe.answers.empty());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "gui/data/status_display.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_status_screen.h"
+
+namespace {
+
+const std::string kUnknown =
+    "Ein unbekannter Status wurde \xFC"
+    "bergeben";
+const std::string kNoInfo = "Es sind noch keine Informationen verf\xFCgbar";
+
+// A message as it arrives: built by the service's own code, encoded and read back.
+void Receive(ReceivedStatus* out, uint32_t kind, uint32_t result, const char* key,
+             const char* text) {
+    uint8_t message[kStatusBufferSize];
+    size_t length = text != nullptr
+                        ? BuildStatusMessage(message, MakeStatusCode(kind, result), key, "%s", text)
+                        : BuildStatusMessage(message, MakeStatusCode(kind, result), key, nullptr);
+    ASSERT_NE(0u, length);
+    char hex[kStatusBufferSize];
+    size_t digits = HexEncode(message, length, hex, sizeof(hex));
+    ASSERT_TRUE(ParseStatusMessage(hex, digits, out));
+}
+
+TEST(StatusDisplay, ImageIndexByResultCode) {
+    struct Row {
+        uint32_t result;
+        int image;
+    };
+    const Row rows[] = {{200, 7},  {204, 7},  {205, 9},  {401, 10}, {409, 10}, {410, 10}, {411, 10},
+                        {412, 10}, {503, 10}, {550, 10}, {0, 8},    {230, 8},  {400, 8},  {500, 8}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.result);
+        EXPECT_EQ(row.image, StatusImageIndex(row.result));
+    }
+}
+
+TEST(StatusDisplay, MessagesByKind) {
+    struct Row {
+        const char* what;
+        uint32_t kind, result;
+        const char* key;
+        const char* text;
+        std::string statusLine;  // "prev" when unchanged
+        bool errorLine;
+        int item;  // the item changed, -1 for none
+        int image;
+        std::string itemText;
+    };
+    const char* k = "home.example.org";
+    const Row rows[] = {
+        {"started", 27, 0, nullptr, nullptr, "prev", false, -1, 0, ""},
+        {"error", 28, 0, nullptr, nullptr, "prev", true, -1, 0, ""},
+        {"worker failed", 17, 0, nullptr, nullptr, "prev", true, -1, 0, ""},
+        {"error with a key", 28, 0, k, "x", "prev", true, -1, 0, ""},
+        {"connect failed", 11, 0, k, "Connect to u.example failed", "Connect to u.example failed",
+         true, 0, 8, "Connect to u.example failed"},
+        {"connecting", 12, 0, k, "Connect to u ...", "Connect to u ...", false, -1, 0, ""},
+        {"connected", 13, 0, k, "Connect to u success", "Connect to u success", false, -1, 0, ""},
+        {"no answer", 14, 0, k, "u.example", "No Data received from Update Server", false, 0, 8,
+         "u.example"},
+        {"pass done", 15, 0, k, nullptr, "Wait for the next message of the service ...", false, -1,
+         0, ""},
+        {"check ip", 25, 0, nullptr, "Check IP a ...", "Check IP a ...", false, -1, 0, ""},
+        {"check ip success", 26, 0, k, "Check IP a success", "Check IP a success", false, -1, 0,
+         ""},
+        {"check ip fail", 30, 0, k, "Check IP a fail", "Check IP a fail", false, -1, 0, ""},
+        {"success", 200, 200, k, "200 - ok\\IP: 1.2.3.4", "prev", false, 0, 7,
+         "200 - ok\\IP: 1.2.3.4"},
+        {"no change", 204, 204, k, "204 - same", "prev", false, 0, 7, "204 - same"},
+        {"update due", 230, 0, k, "Update a ...", "Update a ...", false, 0, 8, "Update a ..."},
+        {"refused", 401, 401, k, "401 - bad auth", "401 - bad auth", false, 0, 10,
+         "401 - bad auth"},
+        {"409", 409, 409, k, "t409", "t409", false, 0, 10, "t409"},
+        {"412", 412, 412, k, "t412", "t412", false, 0, 10, "t412"},
+        {"busy", 503, 503, k, "t503", "t503", false, 0, 10, "t503"},
+        {"other answer", 550, 550, k, "t550", "t550", false, 0, 10, "t550"},
+        {"unknown kind 0", 0, 0, k, "t0", kUnknown, false, 0, 10, "t0"},
+        {"unknown kind 205", 205, 205, k, "t205", kUnknown, false, 0, 10, "t205"},
+        {"longer name", 200, 200, "sub.home.example.org", "t", "prev", false, 2, 7, "t"},
+        {"the IPv6 account", 401, 401, "+home.example.org", "t", "t", false, 1, 10, "t"},
+        {"a name of no item", 200, 200, "other.example.org", "t", "prev", false, -1, 0, ""},
+        {"no name", 401, 401, nullptr, "t", "t", false, -1, 0, ""},
+        {"no text", 200, 200, k, nullptr, "prev", false, 0, 7, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeStatusScreen screen;
+        screen.statusLine = "prev";
+        screen.items = {{"home.example.org"}, {"+home.example.org"}, {"sub.home.example.org"}};
+        std::atomic<bool> shuttingDown{false};
+        PipeServerContext context;
+        context.screen = &screen;
+        context.shuttingDown = &shuttingDown;
+
+        ReceivedStatus message;
+        Receive(&message, row.kind, row.result, row.key, row.text);
+        ShowStatusMessage(context, message);
+
+        EXPECT_EQ(row.statusLine, screen.statusLine);
+        EXPECT_EQ(row.errorLine, screen.messageError);
+        EXPECT_EQ(row.errorLine ? kStatusErrorLine : "...", screen.messageLine);
+        EXPECT_EQ(row.item < 0 ? 0 : 1, screen.itemChanges);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const FakeStatusScreen::Entry& item = screen.items[i];
+            EXPECT_EQ(i == row.item ? row.image : 8, item.image);
+            EXPECT_EQ(i == row.item ? row.itemText : kNoInfo, item.text);
+        }
+    }
+}
+
+TEST(StatusDisplay, OnlyTheFirstItemWithTheNameChanges) {
+    FakeStatusScreen screen;
+    screen.items = {{"a.example.org"}, {"a.example.org"}};
+    PipeServerContext context;
+    context.screen = &screen;
+    ReceivedStatus message;
+    Receive(&message, 200, 200, "a.example.org", "t");
+    ShowStatusMessage(context, message);
+    EXPECT_EQ(7, screen.items[0].image);
+    EXPECT_EQ(8, screen.items[1].image);
+}
+
+TEST(StatusDisplay, ShutdownStopsTheListWalk) {
+    FakeStatusScreen screen;
+    screen.items = {{"a.example.org"}};
+    std::atomic<bool> shuttingDown{true};
+    PipeServerContext context;
+    context.screen = &screen;
+    context.shuttingDown = &shuttingDown;
+    ReceivedStatus message;
+    Receive(&message, 401, 401, "a.example.org", "t");
+    ShowStatusMessage(context, message);
+    EXPECT_EQ("t", screen.statusLine);
+    EXPECT_EQ(0, screen.itemChanges);
+}
+
+}  // namespace
