@@ -10,6 +10,8 @@ packages=(
     mingw-w64 gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
     xvfb xauth x11-utils xdotool imagemagick
+    python3-pil
+    fonts-liberation fonts-dejavu fonts-wine
 )
 
 missing=()
