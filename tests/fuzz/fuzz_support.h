@@ -1,6 +1,7 @@
 // Helpers shared by the fuzz targets.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,8 +54,14 @@ class ScratchDir {
         mkdir((path_ + "/data").c_str(), 0700);
     }
     ~ScratchDir() {
-        for (const std::string& file : files_) unlink((path_ + "/" + file).c_str());
-        rmdir((path_ + "/data").c_str());
+        // Readers and writers may leave files of their own there (a store's .tmp and .bak).
+        const std::string data = path_ + "/data";
+        if (DIR* dir = opendir(data.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.') unlink((data + "/" + entry->d_name).c_str());
+            closedir(dir);
+        }
+        rmdir(data.c_str());
         rmdir(path_.c_str());
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -70,12 +77,20 @@ class ScratchDir {
             std::perror(full.c_str());
             std::abort();
         }
-        for (const std::string& file : files_)
-            if (file == relative) return;
-        files_.push_back(relative);
+    }
+
+    // The bytes of the file at the relative path; empty when it is missing.
+    std::string Get(const std::string& relative) const {
+        std::string bytes;
+        const int fd = open((path_ + "/" + relative).c_str(), O_RDONLY);
+        if (fd < 0) return bytes;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof(buffer))) > 0) bytes.append(buffer, n);
+        close(fd);
+        return bytes;
     }
 
   private:
     std::string path_;
-    std::vector<std::string> files_;
 };

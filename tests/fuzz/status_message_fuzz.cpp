@@ -1,8 +1,8 @@
 // The status message receiver on anything a pipe client may write, and the round trip: a
 // message the service builds reads back with its code, key and text (a text whose length is
 // a multiple of 256 has a length byte of 0 and reads as absent, as the layout defines).
+#include "common/status/status_message.h"
 #include "fuzz_support.h"
-#include "service/host/status_message.h"
 
 namespace {
 
