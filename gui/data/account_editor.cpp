@@ -146,7 +146,10 @@ bool AccountEditor::SaveAccount() {
     }
 
     ClearEditor();
-    if (!existing) RefreshAccountList();
+    if (!existing)
+        RefreshAccountList();
+    else if (olderForm)
+        RemoveAccountItem(name);  // the list keeps its status texts but loses the gone section
     screen_->ShowPanel1();
     screen_->Notice(nullptr, kTextSaved);
     return true;

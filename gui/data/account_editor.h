@@ -32,7 +32,7 @@ struct TreeViewClick {
     std::string text;            // the node's text
 };
 
-// "Konto Speichern" enabled exactly when Edit1, Edit2 and Edit3 hold text; "Konto Löschen"
+// "Konto Speichern" enabled exactly when Edit1, Edit2 and Edit3 hold text; "Konto L\xF6schen"
 // disabled. Runs on every change of the three edits.
 void CheckEditorFields(EditorScreen* screen);
 
@@ -45,7 +45,7 @@ class AccountEditor {
 
     // "Konto Speichern": checks and stores the editor's account. True when it was written.
     bool SaveAccount();
-    // "Konto Löschen": deletes the account loaded into the editor after a question. True when
+    // "Konto L\xF6schen": deletes the account loaded into the editor after a question. True when
     // it was deleted from the file.
     bool DeleteAccount();
     void ClearEditor();

@@ -20,7 +20,8 @@ constexpr uint32_t kInitialN = 128;
 constexpr size_t kMaxLabelInput = 255;  // a label of 256 or more characters fails
 constexpr int kMaxDots = 9;
 
-// ä, Ä, ü, Ü, ö, Ö, ß in code page 1252: a label with one of them is encoded.
+// The umlauts (small and capital) and the sharp s of code page 1252: a label with one of them
+// is encoded.
 bool IsTrigger(unsigned char c) {
     return c == 0xE4 || c == 0xC4 || c == 0xFC || c == 0xDC || c == 0xF6 || c == 0xD6 || c == 0xDF;
 }
@@ -185,8 +186,8 @@ size_t ConvertDomainName(const char* name, char* out, size_t capacity, NameForm 
         for (char c : label) trigger = trigger || IsTrigger(static_cast<unsigned char>(c));
         std::string piece;
         if (form == NameForm::kAscii && trigger) {
-            // Registries hold only the small form of such a name: "Über" must give the label
-            // of "über", not that of a name that does not exist.
+            // Registries hold only the small form of such a name: a capital umlaut must give the
+            // label of the small one, not that of a name that does not exist.
             for (char& c : label) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
             const size_t encoded =
                 PunycodeEncode(label.data(), label.size(), buffer, kMaxDomainName);

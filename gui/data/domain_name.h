@@ -13,7 +13,7 @@ enum class NameForm {
 constexpr size_t kMaxDomainName = 255;
 
 // Converts name (1 to 255 characters, at most 10 labels) into out (capacity bytes, the NUL
-// included; out may be name itself). To ASCII, a label holding ä, Ä, ü, Ü, ö, Ö or ß is folded
+// included; out may be name itself). To ASCII, a label holding an umlaut or sharp s is folded
 // to small letters and encoded; to display form, a label beginning with "xn--" (any case) is
 // decoded. Returns the length; 0 on failure, out then unchanged.
 size_t ConvertDomainName(const char* name, char* out, size_t capacity, NameForm form);

@@ -16,7 +16,7 @@ enum class EditorControl {
 
 enum class EditorButton {
     kSave,    // "Konto Speichern"
-    kDelete,  // "Konto Löschen"
+    kDelete,  // "Konto L\xF6schen"
 };
 
 // One item of the account list (ListView1).

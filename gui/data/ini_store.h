@@ -9,8 +9,8 @@
 
 class IniFileAccess;
 
-// The store's lower-case table: "A" to "Z" and the code-page 1252 letters Ä, Ö, Ü become
-// their small forms; every other byte stays as it is.
+// The store's lower-case table: "A" to "Z" and the code-page 1252 capital umlauts (C4, D6, DC)
+// become their small forms; every other byte stays as it is.
 unsigned char FoldCase(unsigned char c);
 
 // 64-bit FNV-1a of the bytes, with the store's own start value; 0 for an empty or null text.
@@ -75,7 +75,7 @@ class IniStore {
 
     // The section after previous (the first when previous is null), or null at the end. Its
     // name goes to out (when given) with at most size characters and a NUL; out is emptied
-    // first.
+    // first. A handle stays valid until the store changes.
     const IniSection* NextSection(const IniSection* previous, char* out, size_t size) const;
 
     const std::string& FilePath() const { return filePath_; }

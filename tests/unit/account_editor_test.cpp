@@ -258,6 +258,7 @@ TEST_F(AccountEditorTest, TheOlderIpv6FormGoesOnlyWithASave) {
     EXPECT_EQ(Stored("home.example.org", "data"), "");
     EXPECT_EQ(StoredPlain("+home.example.org"), "c:3");
     EXPECT_EQ(Stored("+home.example.org", "id"), "{NEW}");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"+home.example.org", "other.example.org"}));
 }
 
 TEST_F(AccountEditorTest, AFailedWriteChangesNeitherFileNorStore) {

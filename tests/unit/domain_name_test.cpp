@@ -37,19 +37,19 @@ TEST(Punycode, KnownLabels) {
         std::string encoded;
     };
     const std::vector<Row> rows = {
-        {"\xFC", "tda"},               // ü: no "-" without basic code points
-        {"m\xFCnchen", "mnchen-3ya"},  // münchen
+        {"\xFC", "tda"},               // u-umlaut alone: no "-" without basic code points
+        {"m\xFCnchen", "mnchen-3ya"},  // muenchen
         {"b\xFC"
          "cher",
-         "bcher-kva"},  // bücher
+         "bcher-kva"},  // buecher
         {"B\xFC"
          "cher",
          "Bcher-kva"},  // the encoder itself keeps letter case
         {"stra\xDF"
          "e",
-         "strae-oqa"},                 // straße
-        {"\xE4\xF6\xFC", "4ca0bs"},    // äöü
-        {"m\xDCnchen", "mnchen-psa"},  // mÜnchen as typed
+         "strae-oqa"},                 // strasse
+        {"\xE4\xF6\xFC", "4ca0bs"},    // three umlauts
+        {"m\xDCnchen", "mnchen-psa"},  // capital U-umlaut as typed
         {"abc", "abc-"},
     };
     for (const Row& row : rows) {
