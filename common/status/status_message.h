@@ -12,6 +12,9 @@
 #include "common/status/status_code.h"
 #include "common/text/format.h"
 
+// The configuration program's pipe, served by it and called by the service.
+constexpr char kStatusPipeName[] = "\\\\.\\pipe\\vorlanekdyndnsupdater";
+
 constexpr size_t kStatusBufferSize = 1024;  // the sender's message and encoding buffers
 constexpr size_t kStatusMessageMax = 505;   // longer messages are not sent
 constexpr size_t kStatusKeyMax = 254;       // longer keys are cut

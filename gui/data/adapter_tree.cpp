@@ -49,7 +49,7 @@ bool ListAdapters(AdapterSource& source, AdapterScreen& screen) {
         screen.SetBusyCursor(false);
         char text[96];
         Format(text, sizeof(text), "Function GetAdaptersAddresses() failed ... error: %u", error);
-        screen.Notice("Error", text);
+        screen.Notice(text, "Error");
         return false;
     }
 
@@ -94,9 +94,10 @@ bool ListAdapters(AdapterSource& source, AdapterScreen& screen) {
     if (eligible == 1) screen.SetStaticText4(chosen.c_str());
     screen.SetBusyCursor(false);
     if (eligible == 0) {
-        screen.Notice(nullptr,
-                      "Es konnte keine im DNS verankerte \xF6"
-                      "ffendliche IPV6 Adresse gefunden werden");
+        screen.Notice(
+            "Es konnte keine im DNS verankerte \xF6"
+            "ffendliche IPV6 Adresse gefunden werden",
+            nullptr);
     }
     return true;
 }

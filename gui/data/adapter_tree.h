@@ -55,8 +55,8 @@ class AdapterScreen {
     virtual void SelectNode(Node node) = 0;
     virtual void SetStaticText4(const char* text) = 0;
     virtual void ShowPanel1(bool show) = 0;
-    // The message dialog, as the editor screen's; a null caption for the default one.
-    virtual void Notice(const char* caption, const char* text) = 0;
+    // A notice of the message dialog; caption null is the dialog's default caption.
+    virtual void Notice(const char* text, const char* caption) = 0;
 };
 
 // "0A-1B-..." of the address bytes (upper-case digits); empty for no bytes. Bounded by capacity.

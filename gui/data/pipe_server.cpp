@@ -12,10 +12,9 @@ void Answer(StatusPipeServer& pipe, bool wellFormed) { pipe.Write(wellFormed ? "
 // Takes the guard and shows one well-formed message; answered "OK" even when the guard could
 // not be taken, since the service only wants to know that somebody listens.
 void Handle(PipeServerContext& context, const ReceivedStatus& message) {
-    if (context.shuttingDown == nullptr) return;
-    if (AcquireListGuard(context.guard, kListGuardTimeout, *context.shuttingDown)) {
+    if (context.guard != nullptr && context.guard->Acquire(kListGuardTimeoutMs)) {
         if (!context.ShuttingDown()) ShowStatusMessage(context, message);
-        ReleaseListGuard(context.guard);
+        context.guard->Release();
     }
 }
 

@@ -7,8 +7,6 @@
 #include "gui/data/status_display.h"
 #include "gui/data/waiter.h"
 
-constexpr char kStatusPipeName[] = "\\\\.\\pipe\\vorlanekdyndnsupdater";
-
 // Error numbers the loop treats specially (the platform's values).
 constexpr uint32_t kErrorBrokenPipe = 109;
 constexpr uint32_t kErrorNoData = 232;

@@ -211,11 +211,11 @@ uint32_t ServiceManager::ServiceCommand(int command) {
     const CommandTexts& texts = kCommandTexts[command];
     if (result == 0) {
         Format(text, sizeof(text), texts.success, kServiceName);
-        screen_.Notice(nullptr, text);
+        screen_.Notice(text, nullptr);
         if (command == kCommandStop) screen_.RefreshAccountList();
     } else {
         Format(text, sizeof(text), texts.failure, kServiceName, result);
-        screen_.Notice("Fehler", text);
+        screen_.Notice(text, "Fehler");
     }
 
     WaitWithMessages(waiter_, 500);
@@ -303,7 +303,7 @@ void ServiceManager::OnUninstallServiceClick() {
     char question[128];
     Format(question, sizeof(question), "Wollen Sie den Dienst '%s' wirklich deinstallieren ?",
            kServiceName);
-    if (screen_.Question(nullptr, question)) ServiceCommand(kCommandUninstall);
+    if (screen_.Question(question)) ServiceCommand(kCommandUninstall);
 }
 
 void ServiceManager::OnStartServiceClick() { ServiceCommand(kCommandStart); }

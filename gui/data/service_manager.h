@@ -70,10 +70,10 @@ class ServiceScreen {
     virtual void SetBusyCursor(bool busy) = 0;
     // Enables or disables the four service buttons; each is redrawn.
     virtual void SetServiceButtons(bool install, bool uninstall, bool start, bool stop) = 0;
-    // The message dialog, as the editor screen's: the text as it is (a backslash breaks the
-    // line), a null caption for the default one; Question is true for "Ja".
-    virtual void Notice(const char* caption, const char* text) = 0;
-    virtual bool Question(const char* caption, const char* text) = 0;
+    // A notice of the message dialog; caption null is the dialog's default caption.
+    virtual void Notice(const char* text, const char* caption) = 0;
+    // A question of the message dialog; true for yes.
+    virtual bool Question(const char* text) = 0;
     // Rebuilds the account list, so that no item keeps a status text.
     virtual void RefreshAccountList() = 0;
     // The message line back to "..." in black with the normal cursor.

@@ -1,16 +1,17 @@
 #include "gui/data/status_display.h"
 
+#include "gui/data/editor_screen.h"  // the list's image numbers
+
 namespace {
 
 void UpdateAccountItem(PipeServerContext& context, const char* name, uint32_t result,
                        const char* text) {
     if (name[0] == '\0') return;  // an empty name matches no item
     StatusScreen& screen = *context.screen;
-    const int count = screen.ItemCount();
-    for (int i = 0; i < count && !context.ShuttingDown(); ++i) {
-        if (screen.Item(i).key == name) {
-            screen.SetItemImage(i, StatusImageIndex(result));
-            screen.SetItemStatus(i, text);
+    const size_t count = screen.ItemCount();
+    for (size_t i = 0; i < count && !context.ShuttingDown(); ++i) {
+        if (screen.ItemKey(i) == name) {
+            screen.SetItemStatus(i, StatusImageIndex(result), text);
             return;
         }
     }

@@ -1,11 +1,9 @@
 // The service's side of the status pipe: one short client call per message.
 #pragma once
 
-#include "common/text/format.h"
 #include "common/status/status_code.h"
-
-// The configuration program's pipe.
-constexpr const char* kStatusPipeName = "\\\\.\\pipe\\vorlanekdyndnsupdater";
+#include "common/status/status_message.h"  // kStatusPipeName
+#include "common/text/format.h"
 
 // True at program start; cleared when a message gets no answer, after which nothing is sent
 // until the update cycle sets it again.

@@ -1,5 +1,5 @@
-// An in-memory status display (the two labels and the account list's items) and a list guard
-// event that can be refused.
+// An in-memory status display (the two labels and the account list's items), and a list guard
+// and a guard event that can be refused.
 #pragma once
 
 #include <cstddef>
@@ -24,22 +24,12 @@ class FakeStatusScreen : public StatusScreen {
         messageLine = text;
         messageError = error;
     }
-    int ItemCount() override { return static_cast<int>(items.size()); }
-    AccountItem Item(int index) override {
-        const Entry& entry = items.at(index);
-        AccountItem item;
-        item.caption = entry.key[0] == '+' ? entry.key.substr(1) : entry.key;
-        item.imageIndex = entry.image;
-        item.status = entry.text;
-        item.key = entry.key;
-        return item;
-    }
-    void SetItemImage(int index, int imageIndex) override {
+    size_t ItemCount() override { return items.size(); }
+    std::string ItemKey(size_t index) override { return items.at(index).key; }
+    void SetItemStatus(size_t index, int imageIndex, const char* text) override {
         items.at(index).image = imageIndex;
+        items.at(index).text = text;
         ++itemChanges;
-    }
-    void SetItemStatus(int index, const std::string& status) override {
-        items.at(index).text = status;
     }
 
     std::string statusLine = "Server stopped";
@@ -50,25 +40,41 @@ class FakeStatusScreen : public StatusScreen {
     int itemChanges = 0;
 };
 
-class FakeListGuard : public ListGuardEvent {
+class FakeListGuard : public ListGuard {
   public:
-    bool Take(uint32_t waitMs) override {
-        lastWait = waitMs;
-        ++attempts;
+    bool Acquire(uint32_t timeoutMs) override {
+        lastTimeout = timeoutMs;
         if (refuse || held) return false;
         ++acquired;
         held = true;
         return true;
     }
-    void Give() override {
+    void Release() override {
         ++released;
         held = false;
     }
 
     bool refuse = false;
     bool held = false;
-    int attempts = 0;
     int acquired = 0;
     int released = 0;
+    uint32_t lastTimeout = 0;
+};
+
+// StatusEvent itself, counting the attempts to take it.
+class FakeListGuardEvent : public ListGuardEvent {
+  public:
+    bool Take(uint32_t waitMs) override {
+        lastWait = waitMs;
+        ++attempts;
+        if (refuse || held) return false;
+        held = true;
+        return true;
+    }
+    void Give() override { held = false; }
+
+    bool refuse = false;
+    bool held = false;
+    int attempts = 0;
     uint32_t lastWait = 0;
 };

@@ -39,7 +39,7 @@ class FakeAdapterScreen : public AdapterScreen {
     void SelectNode(Node node) override { selected = node; }
     void SetStaticText4(const char* text) override { staticText4 = text; }
     void ShowPanel1(bool show) override { panelShown = show; }
-    void Notice(const char* caption, const char* text) override {
+    void Notice(const char* text, const char* caption) override {
         notices.push_back(std::string(caption != nullptr ? caption : "-") + ": " + text);
     }
 

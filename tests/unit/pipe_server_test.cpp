@@ -60,7 +60,7 @@ TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
     EXPECT_EQ(1, pipe.connectionStateWhileReading);
     EXPECT_EQ(1, guard.acquired);
     EXPECT_EQ(1, guard.released);
-    EXPECT_EQ(kListGuardAttemptWait, guard.lastWait);
+    EXPECT_EQ(kListGuardTimeoutMs, guard.lastTimeout);
     EXPECT_EQ((std::vector<uint32_t>{500}), clock.sleeps);  // the pause after a client
 }
 
@@ -130,7 +130,33 @@ TEST_F(PipeServerTest, AGuardThatCannotBeTakenStillGetsOk) {
     EXPECT_EQ((Strings{"OK"}), pipe.answers);
     EXPECT_EQ(0, screen.itemChanges);
     EXPECT_EQ(0, guard.released);
-    EXPECT_EQ(500, guard.attempts);  // 5000 ms in attempts of 10 ms
+}
+
+TEST(PlainListGuard, TakesStatusEventWithPlainWaitsUntilShutdown) {
+    struct Row {
+        bool refuse, shuttingDown, taken;
+        int attempts;
+    };
+    const Row rows[] = {
+        {false, false, true, 1},
+        {true, false, false, 500},  // 5000 ms in attempts of 10 ms
+        {false, true, false, 0},    // shutdown has begun: no attempt at all
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.attempts);
+        FakeListGuardEvent event;
+        event.refuse = row.refuse;
+        std::atomic<bool> shuttingDown{row.shuttingDown};
+        PlainListGuard guard(&event, &shuttingDown);
+        EXPECT_EQ(row.taken, guard.Acquire(kListGuardTimeoutMs));
+        EXPECT_EQ(row.attempts, event.attempts);
+        if (row.taken) {
+            EXPECT_EQ(kListGuardAttemptWait, event.lastWait);
+            EXPECT_FALSE(guard.Acquire(kListGuardTimeoutMs / 100));  // held: nobody else gets it
+            guard.Release();
+            EXPECT_FALSE(event.held);
+        }
+    }
 }
 
 TEST_F(PipeServerTest, TheGuardIsHeldWhileTheListChanges) {
@@ -138,9 +164,9 @@ TEST_F(PipeServerTest, TheGuardIsHeldWhileTheListChanges) {
     struct CheckingScreen : FakeStatusScreen {
         FakeListGuard* guard = nullptr;
         int changesWithoutGuard = 0;
-        void SetItemImage(int index, int imageIndex) override {
+        void SetItemStatus(size_t index, int imageIndex, const char* text) override {
             if (!guard->held) ++changesWithoutGuard;
-            FakeStatusScreen::SetItemImage(index, imageIndex);
+            FakeStatusScreen::SetItemStatus(index, imageIndex, text);
         }
     } checking;
     checking.guard = &guard;

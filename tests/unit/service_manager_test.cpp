@@ -37,11 +37,11 @@ class RecordingScreen : public ServiceScreen {
                   (stop ? "1" : "0");
         events.push_back("buttons " + buttons);
     }
-    void Notice(const char* caption, const char* text) override {
+    void Notice(const char* text, const char* caption) override {
         events.push_back(std::string("notice ") + (caption != nullptr ? caption : "-") + ": " +
                          text);
     }
-    bool Question(const char*, const char* text) override {
+    bool Question(const char* text) override {
         events.push_back(std::string("question ") + text);
         return answer;
     }
