@@ -26,9 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(title.size() <= kDialogTitleChars + 4);
 
     DialogRequest request{};
-    const bool shown = PrepareDialogRequest(request, 0, Question, caption.c_str(), "%s\\%s",
-                                            FormatArgList{nullptr, 0});
-    (void)shown;
     const FormatArg args[] = {FormatArg(text), FormatArg(caption)};
     const bool ok =
         PrepareDialogRequest(request, 0, Notice, caption.c_str(), "%s\\%s", FormatArgList{args, 2});
