@@ -1,5 +1,7 @@
 #include "gui/data/pipe_server_win32.h"
 
+#include <windows.h>
+
 #include <new>
 
 #include "gui/data/waiter_win32.h"
@@ -25,38 +27,40 @@ DWORD WINAPI PipeThreadMain(void* parameter) {
 
 }  // namespace
 
-bool SystemStatusPipe::Check(BOOL result) {
+bool SystemStatusPipe::Check(bool result) {
     if (result) return true;
     error_ = GetLastError();
     return false;
 }
 
 bool SystemStatusPipe::Create() {
-    pipe_ = CreateNamedPipeA(name_, PIPE_ACCESS_DUPLEX,
-                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                             kPipeBufferSize, kPipeBufferSize, 0, nullptr);
-    return Check(pipe_ != INVALID_HANDLE_VALUE);
+    HANDLE pipe = CreateNamedPipeA(name_, PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                   kPipeBufferSize, kPipeBufferSize, 0, nullptr);
+    if (!Check(pipe != INVALID_HANDLE_VALUE)) return false;
+    pipe_ = pipe;
+    return true;
 }
 
-bool SystemStatusPipe::Connect() { return Check(ConnectNamedPipe(pipe_, nullptr)); }
+bool SystemStatusPipe::Connect() { return Check(ConnectNamedPipe(pipe_, nullptr) != FALSE); }
 
 bool SystemStatusPipe::Peek(uint32_t* available) {
     DWORD total = 0;
-    bool ok = Check(PeekNamedPipe(pipe_, nullptr, 0, nullptr, &total, nullptr));
+    bool ok = Check(PeekNamedPipe(pipe_, nullptr, 0, nullptr, &total, nullptr) != FALSE);
     *available = ok ? total : 0;
     return ok;
 }
 
 bool SystemStatusPipe::Read(char* out, uint32_t capacity, uint32_t* read) {
     DWORD got = 0;
-    bool ok = Check(ReadFile(pipe_, out, capacity, &got, nullptr));
+    bool ok = Check(ReadFile(pipe_, out, capacity, &got, nullptr) != FALSE);
     *read = got;
     return ok;
 }
 
 bool SystemStatusPipe::Write(const char* data, uint32_t length) {
     DWORD written = 0;
-    return Check(WriteFile(pipe_, data, length, &written, nullptr));
+    return Check(WriteFile(pipe_, data, length, &written, nullptr) != FALSE);
 }
 
 void SystemStatusPipe::Flush() { FlushFileBuffers(pipe_); }
@@ -64,12 +68,12 @@ void SystemStatusPipe::Flush() { FlushFileBuffers(pipe_); }
 void SystemStatusPipe::Disconnect() { DisconnectNamedPipe(pipe_); }
 
 void SystemStatusPipe::Close() {
-    if (pipe_ == INVALID_HANDLE_VALUE) return;
+    if (pipe_ == nullptr) return;
     CloseHandle(pipe_);
-    pipe_ = INVALID_HANDLE_VALUE;
+    pipe_ = nullptr;
 }
 
-HANDLE StartPipeServer(PipeServerContext* context, const char* pipeName) {
+void* StartPipeServer(PipeServerContext* context, const char* pipeName) {
     ThreadStart* start = new (std::nothrow) ThreadStart{context, pipeName};
     if (start == nullptr) return nullptr;
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};

@@ -1,8 +1,6 @@
 // The status pipe on the system's named pipes, and the thread that serves it.
 #pragma once
 
-#include <windows.h>
-
 #include "gui/data/pipe_server.h"
 
 class SystemStatusPipe : public StatusPipeServer {
@@ -23,17 +21,18 @@ class SystemStatusPipe : public StatusPipeServer {
     uint32_t LastError() override { return error_; }
 
   private:
-    bool Check(BOOL result);
+    bool Check(bool result);
 
     const char* name_;
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    void* pipe_ = nullptr;  // the pipe's handle while it exists
     uint32_t error_ = 0;
 };
 
 // Starts PipeServerThread on a thread of its own serving pipeName (the status pipe unless a
-// test names another). Returns the thread's handle, or null when it could not be created.
-// context must stay valid until the thread has ended.
-HANDLE StartPipeServer(PipeServerContext* context, const char* pipeName = kStatusPipeName);
+// test names another). Returns the thread's handle (a HANDLE, for the caller to wait on and
+// close), or null when it could not be created. context must stay valid until the thread has
+// ended.
+void* StartPipeServer(PipeServerContext* context, const char* pipeName = kStatusPipeName);
 
 // Releases a thread that waits for a client, once context.shuttingDown is set: opens the pipe
 // as a client and closes it at once.

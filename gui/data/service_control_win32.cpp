@@ -15,6 +15,7 @@ static_assert(kServiceStopped == SERVICE_STOPPED && kServiceStartPending == SERV
               "service states");
 static_assert(kErrorServiceRequestTimeout == ERROR_SERVICE_REQUEST_TIMEOUT, "error number");
 static_assert(kErrorServiceNoThread == ERROR_SERVICE_NO_THREAD, "error number");
+static_assert(kErrorFilenameTooLong == ERROR_FILENAME_EXCED_RANGE, "error number");
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,8 @@
 #include "gui/data/editor_screen.h"
 #include "gui/data/list_guard.h"
 #include "gui/data/pipe_server_win32.h"
+#include "gui/data/service_control_win32.h"
+#include "gui/data/waiter_win32.h"
 #include "service/host/status_pipe.h"
 #include "service/net/stop_event.h"
 
@@ -203,6 +206,41 @@ TEST_F(PipeServerWin, ASecondServerCannotCreateThePipe) {
     EXPECT_EQ(0u, second.StatusLine().find("CreateNamedPipe() error: ")) << second.StatusLine();
     // The first server still serves.
     EXPECT_EQ("OK", Call("5b0f00000000005d"));
+}
+
+// The real service, registered under a test name and started through the service management,
+// reaches the display over the real pipe: without a key file it reports its failed start.
+TEST_F(PipeServerWin, TheRealServicesFailedStartTurnsTheMessageLineRed) {
+    char path[MAX_PATH];
+    std::string folder(path, GetModuleFileNameA(nullptr, path, sizeof(path)));
+    for (int up = 0; up < 2; ++up) folder.resize(folder.find_last_of('\\'));
+    if (GetFileAttributesA((folder + "\\service.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "service.exe is not built next to the tests";
+    }
+    strcpy(pipeName_, kStatusPipeName);
+    Start();
+
+    const std::string name = "Vorlanek Pipe Test " + std::to_string(GetCurrentProcessId());
+    SystemServiceControl scm;
+    SystemWaiter waiter(true);
+    struct Quiet : ServiceScreen {
+        void SetBusyCursor(bool) override {}
+        void SetServiceButtons(bool, bool, bool, bool) override {}
+        void Notice(const char*, const char*) override {}
+        bool Question(const char*) override { return true; }
+        void RefreshAccountList() override {}
+        void ResetMessageLine() override {}
+    } quiet;
+    ServiceManager manager(scm, waiter, quiet, folder.c_str());
+    ASSERT_EQ(0u, manager.ServiceInstall(name.c_str()));
+    EXPECT_EQ(0u, manager.ServiceStart(name.c_str()));
+
+    const std::string red = std::string(kStatusErrorLine) + " (red)";
+    for (int i = 0; i < 200 && screen_.MessageLine() != red; ++i) Sleep(50);
+    EXPECT_EQ(red, screen_.MessageLine());
+
+    EXPECT_EQ(0u, manager.ServiceUninstall(name.c_str()));  // stops it first
+    EXPECT_LT(ShutDown(), 1000u);
 }
 
 }  // namespace
