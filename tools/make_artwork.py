@@ -119,19 +119,47 @@ def dib_entry(img):
     return info + bytes(color) + bytes(mask)
 
 
-def write_icon(path, images, hotspot=None):
-    """An .ico file of several sizes, or a .cur file when a hot spot is given."""
-    kind = 2 if hotspot else 1
+def mono_entry(img):
+    """One black-and-white cursor image: colour table, XOR bits (1 = white) and AND mask
+    (1 = transparent), bottom-up; every system draws it the same."""
+    w, h = img.size
+    px = img.convert("RGBA").load()
+    stride = ((w + 31) // 32) * 4
+    xor, mask = bytearray(), bytearray()
+    for y in range(h - 1, -1, -1):
+        xrow, mrow = bytearray(stride), bytearray(stride)
+        for x in range(w):
+            r, g, b, a = px[x, y]
+            bit = 0x80 >> (x % 8)
+            if a < 128:
+                mrow[x // 8] |= bit
+            elif r + g + b > 384:
+                xrow[x // 8] |= bit
+        xor += xrow
+        mask += mrow
+    info = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    return info + palette + bytes(xor) + bytes(mask)
+
+
+def write_cursor(path, img, hotspot):
+    data = mono_entry(img)
+    w, h = img.size
+    out = struct.pack("<HHH", 0, 2, 1)
+    out += struct.pack("<BBBBHHII", w % 256, h % 256, 2, 0, hotspot[0], hotspot[1], len(data),
+                       6 + 16)
+    with open(path, "wb") as f:
+        f.write(out + data)
+
+
+def write_icon(path, images):
+    """An .ico file holding the images, one per size."""
     entries = [dib_entry(im) for im in images]
-    out = struct.pack("<HHH", 0, kind, len(images))
+    out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for im, data in zip(images, entries):
         w, h = im.size
-        if hotspot:
-            planes, bits = hotspot
-        else:
-            planes, bits = 1, 32
-        out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, planes, bits, len(data), offset)
+        out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     with open(path, "wb") as f:
         f.write(out + b"".join(entries))
@@ -255,22 +283,77 @@ def title_piece(w):
     return img
 
 
+# The window's outline is CreateRoundRectRgn(0, 0, W, H, 12, 12): it covers columns 0 to W - 2
+# and rows 0 to H - 2, and at each corner it leaves out 4, 2, 1 and 1 pixels of the four rows
+# nearest the top or bottom. The frame's lines follow exactly that outline.
+CORNER_CUT = [4, 2, 1, 1]
+
+
+def corner_inside(x, y, size):
+    """Whether pixel (x, y) of a size-by-size piece lies inside the window, for the piece at the
+    window's top-left corner (mirror and flip the coordinates for the others)."""
+    if x < 0 or y < 0:
+        return False
+    return y >= len(CORNER_CUT) or x >= CORNER_CUT[y]
+
+
+def corner_layers(w, h):
+    """The outer and inner line of the frame in a w-by-h piece at the top-left corner: the
+    pixels inside the window that touch the outside, and those that touch the outer line."""
+    outer, inner = set(), set()
+    for y in range(h):
+        for x in range(w):
+            if corner_inside(x, y, w) and any(not corner_inside(x + dx, y + dy, w)
+                                              for dx, dy in ((-1, 0), (0, -1))):
+                outer.add((x, y))
+    for y in range(h):
+        for x in range(w):
+            if (corner_inside(x, y, w) and (x, y) not in outer and
+                    any((x + dx, y + dy) in outer
+                        for dx, dy in ((-1, 0), (0, -1), (-1, -1)))):
+                inner.add((x, y))
+    return outer, inner
+
+
+def frame_columns(y):
+    """The frame's outer and inner colours at row y of the title bar: a soft bevel down the
+    bar that becomes the frame's own two lines on the bar's last row, where the edges start."""
+    if y == TITLE_H - 1:
+        return FRAME_OUTER, FRAME_INNER
+    return FRAME_OUTER, mix(title_row(y), FRAME_INNER, 0.5)
+
+
 def title_left():
+    """The title bar's left end: the frame's two lines come up the side and turn into the
+    bar's light top row along the rounded corner."""
     img = title_piece(16)
     px = img.load()
-    for y in range(1, TITLE_H):
-        px[0, y] = FRAME_OUTER
-        px[1, y] = mix(title_row(y), FRAME_INNER, 0.5)
+    outer, inner = corner_layers(16, TITLE_H)
+    for (x, y) in outer:
+        if y > 1 and x < 2:
+            px[x, y] = FRAME_OUTER
+        elif y > 1:
+            px[x, y] = mix(FRAME_OUTER, TITLE_HILITE, 0.5)
+        else:
+            px[x, y] = TITLE_HILITE
+    for (x, y) in inner:
+        if y > 1:
+            px[x, y] = frame_columns(y)[1]
+    for y in range(len(CORNER_CUT)):
+        for x in range(CORNER_CUT[y]):
+            px[x, y] = FRAME_OUTER  # outside the window
     return img
 
 
 def title_right():
+    """The mirror of the left end, one column further in: columns 13 and 14 lie over the
+    right edge (the window's columns W - 3 and W - 2); column 15 is outside the window."""
+    left = title_left()
     img = title_piece(16)
+    img.paste(left.transpose(Image.FLIP_LEFT_RIGHT).crop((1, 0, 16, TITLE_H)), (0, 0))
     px = img.load()
-    for y in range(1, TITLE_H):
-        px[13, y] = mix(title_row(y), FRAME_INNER, 0.5)
-        px[14, y] = FRAME_OUTER
-        px[15, y] = FRAME_OUTER
+    for y in range(TITLE_H):
+        px[15, y] = px[14, y]
     return img
 
 
@@ -292,29 +375,15 @@ def edge_bottom():
 
 
 def corner(left_side):
-    """The bottom corner: the two frame lines turning round the window's rounded corner.
-    The window's outline has corner ellipses of 12 by 12 pixels."""
-    c = Canvas(16, 16)
-    # Outer line: quarter ring between radius 6 and 5, inner line between 5 and 4, centred so
-    # that the vertical line lies in columns 0-1 and the horizontal one in rows 14-15.
-    cx, cy = 6.0, 10.0
-    rings = [(6.0, FRAME_OUTER), (5.0, FRAME_INNER)]
-    layer = c.layer()
-    d = ImageDraw.Draw(layer)
-    for r, col in rings:
-        box = [(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1]
-        d.pieslice(box, 90, 180, fill=col + (255,))
-    # Clear the inside of the inner ring.
-    r = 4.0
-    box = [(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1]
-    d.pieslice(box, 90, 180, fill=(0, 0, 0, 0))
-    # Straight parts.
-    d.rectangle([0, 0, 1 * SS - 1, cy * SS - 1], fill=FRAME_OUTER + (255,))
-    d.rectangle([1 * SS, 0, 2 * SS - 1, cy * SS - 1], fill=FRAME_INNER + (255,))
-    d.rectangle([cx * SS, 15 * SS, 16 * SS - 1, 16 * SS - 1], fill=FRAME_OUTER + (255,))
-    d.rectangle([cx * SS, 14 * SS, 16 * SS - 1, 15 * SS - 1], fill=FRAME_INNER + (255,))
-    c.paste(layer)
-    img = c.result()
+    """A bottom corner: the frame's two lines turning round the window's rounded corner, the
+    rest transparent. The left one's lines are its columns 0-1 and rows 14-15; the right one
+    is its mirror (the window's last visible column is W - 2, its last row H - 2)."""
+    img = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+    px = img.load()
+    outer, inner = corner_layers(16, 16)
+    for layer, colour in ((outer, FRAME_OUTER), (inner, FRAME_INNER)):
+        for (x, y) in layer:
+            px[x, 15 - y] = colour + (255,)
     if not left_side:
         img = img.transpose(Image.FLIP_LEFT_RIGHT)
     return img
@@ -322,49 +391,45 @@ def corner(left_side):
 
 # --- Title-bar marks (10 by 16) ----------------------------------------------------------------
 
-# Each glyph is 8 by 8 pixels; its top row lies at window row 9 whatever the mark's own top, so
-# that the five marks line up although two of them sit one pixel higher.
+# Each glyph is 7 by 7 pixels in columns 1 to 7 of its mark, its shadow reaching column 8, so
+# that the marks' outer columns are the plain title bar. Its top row lies at window row 9
+# whatever the mark's own top, so the five marks line up although two sit one pixel higher.
 GLYPHS = {
-    "close": ["XX....XX",
-              "XXX..XXX",
-              ".XXXXXX.",
-              "..XXXX..",
-              "..XXXX..",
-              ".XXXXXX.",
-              "XXX..XXX",
-              "XX....XX"],
-    "minimize": ["........",
-                 "........",
-                 "........",
-                 "........",
-                 "........",
-                 "........",
-                 "XXXXXXXX",
-                 "XXXXXXXX"],
-    "help": [".XXXXX..",
-             "XX...XX.",
-             ".....XX.",
-             "....XX..",
-             "...XX...",
-             "...XX...",
-             "........",
-             "...XX..."],
-    "log": ["XXXXX...",
-            "X...XX..",
-            "X.XX.XX.",
-            "X.....X.",
-            "X.XXX.X.",
-            "X.....X.",
-            "X.XXX.X.",
-            "XXXXXXX."],
-    "info": ["...XX...",
-             "...XX...",
-             "........",
-             "..XXX...",
-             "...XX...",
-             "...XX...",
-             "...XX...",
-             "..XXXX.."],
+    "close": ["##...##",
+              "###.###",
+              ".#####.",
+              "..###..",
+              ".#####.",
+              "###.###",
+              "##...##"],
+    "minimize": [".......",
+                 ".......",
+                 ".......",
+                 ".......",
+                 ".......",
+                 "#######",
+                 "#######"],
+    "help": [".####..",
+             "##..##.",
+             "....##.",
+             "...##..",
+             "...##..",
+             ".......",
+             "...##.."],
+    "log": ["#####..",
+            "#...##.",
+            "#.....#",
+            "#.###.#",
+            "#.....#",
+            "#.###.#",
+            "#######"],
+    "info": ["...##..",
+             ".......",
+             "..###..",
+             "...##..",
+             "...##..",
+             "...##..",
+             "..####."],
 }
 GLYPH_TOP = 9  # window row of a glyph's first row
 
@@ -381,7 +446,7 @@ def mark(name, top):
     for dy, dx, colour, t in ((1, 1, FRAME_OUTER, 0.55), (0, 0, WHITE, 1.0)):
         for r, row in enumerate(glyph):
             for c, ch in enumerate(row):
-                if ch == "X":
+                if ch == "#":
                     x, y = 1 + c + dx, gy + r + dy
                     if 0 <= x < 10 and 0 <= y < 16:
                         px[x, y] = mix(px[x, y], colour, t)
@@ -398,23 +463,25 @@ def badge(c, top, bottom, outline):
 def img_globe():
     c = Canvas(16, 16)
     badge(c, BLUE_LIGHT, BLUE, BLUE_DARK)
-    c.arc((4.5, 1.5, 11.5, 14.5), 0, 360, WHITE, 0.9)
-    c.line([(1.8, 8), (14.2, 8)], WHITE, 0.9, round_caps=False)
-    c.line([(8, 1.5), (8, 14.5)], WHITE, 0.9, round_caps=False)
+    c.arc((4.5, 1.5, 11.5, 14.5), 0, 360, WHITE, 1.0)
+    c.shape("rect", (1.5, 7.5, 14.5, 8.5), WHITE)
+    c.shape("rect", (7.5, 1.5, 8.5, 14.5), WHITE)
     return c.result()
 
 
 def img_adapter(expanded):
-    """A network adapter: a card with a port, and a small chevron that says open or closed."""
+    """A network adapter: a blue card with a network socket, and at its lower right the small
+    box of a tree, "+" while its entries are hidden and "-" while they are shown."""
     c = Canvas(16, 16)
-    c.shape("round", (4.5, 2.5, 15.5, 13.5), BLUE_LIGHT, BLUE, BLUE_DARK, 1.0, radius=2)
-    # The network port.
-    c.shape("rect", (7.5, 5.5, 12.5, 10.5), WHITE, GREY_LIGHT, BLUE_DARK, 1.0)
-    c.shape("rect", (9, 10.5, 11, 11.8), BLUE_DARK)
-    if expanded:
-        c.poly([(0.2, 6.0), (4.2, 6.0), (2.2, 9.5)], INK)
-    else:
-        c.poly([(0.8, 5.8), (3.9, 8.0), (0.8, 10.2)], INK)
+    c.shape("round", (0, 1, 14, 13), BLUE_LIGHT, BLUE, BLUE_DARK, 1.0, radius=2.5)
+    # The socket: a white opening with the latch notch at its foot.
+    c.poly([(3, 4), (11, 4), (11, 9), (9, 9), (9, 10), (5, 10), (5, 9), (3, 9)], WHITE)
+    c.shape("rect", (4, 5, 10, 6), GREY)
+    # The tree box, on whole pixels so its sign stays sharp.
+    c.shape("rect", (9, 9, 16, 16), WHITE, GREY_LIGHT, GREY_DARK, 1.0)
+    c.shape("rect", (11, 12, 14, 13), BLUE_DARK)
+    if not expanded:
+        c.shape("rect", (12, 11, 13, 14), BLUE_DARK)
     return c.result()
 
 
@@ -434,11 +501,13 @@ def img_branch(last):
 
 
 def img_entry():
-    """An address entry: a small grey tag."""
+    """An entry under an adapter (an address, the identifier): a small white card with two
+    lines of text."""
     c = Canvas(16, 16)
-    c.shape("round", (3.5, 5.5, 14.5, 11.5), WHITE, GREY_LIGHT, GREY_DARK, 1.0, radius=1.5)
-    c.shape("rect", (5.5, 7.5, 12.5, 8.5), GREY)
-    c.shape("rect", (5.5, 9.0, 10.5, 10.0), GREY)
+    c.shape("round", (2.5, 3.5, 14.5, 12.5), WHITE, GREY_LIGHT, GREY_DARK, 1.0, radius=1.5)
+    c.shape("rect", (4.5, 5.5, 6.5, 10.5), BLUE_LIGHT, BLUE)
+    c.shape("rect", (7.5, 6.0, 12.5, 7.0), GREY)
+    c.shape("rect", (7.5, 9.0, 11.0, 10.0), GREY)
     return c.result()
 
 
@@ -563,6 +632,11 @@ def program_icon(size):
         for dy in (-6.5 * s, 6.5 * s):
             half = (r * r - dy * dy) ** 0.5 - 1.6 * s
             c.line([(cx - half, cy + dy), (cx + half, cy + dy)], WHITE, w, round_caps=False)
+    if size < 32:
+        # Small: a larger badge with bolder arrows, or they turn to mush.
+        c.shape("ellipse", (5.5, 5.5, 16, 16), GREEN_LIGHT, GREEN, GREEN_DARK, 1.0)
+        refresh_arrows(c, 10.75, 10.75, 2.7, 1.25, WHITE)
+        return c.result()
     b = (15 * s, 15 * s, 31.5 * s, 31.5 * s)
     c.shape("ellipse", b, GREEN_LIGHT, GREEN, GREEN_DARK, max(1.0, 1.1 * s))
     refresh_arrows(c, 23.25 * s, 23.25 * s, 4.3 * s, 1.6 * s, WHITE)
@@ -586,36 +660,44 @@ def info_icon():
     return c.result()
 
 
+# The pointing hand, one character a pixel: "#" outline, "o" white, "." transparent. The first
+# row is row 10 of the cursor; the top of the index finger's outline is the hot spot (10, 10).
+HAND = [
+    "..........##",
+    ".........#oo#",
+    ".........#oo#",
+    ".........#oo#",
+    ".........#oo###",
+    ".........#oo#oo###",
+    ".........#oo#oo#oo#",
+    ".........#oo#oo#oo###",
+    ".........#oo#oo#oo#oo#",
+    "....##...#oo#oo#oo#oo#",
+    "...#oo#..#oo#oo#oo#oo#",
+    "...#ooo#.#ooooooooooo#",
+    "....#oooooooooooooooo#",
+    ".....#ooooooooooooooo#",
+    "......#oooooooooooooo#",
+    ".......#ooooooooooooo#",
+    "........#oooooooooooo#",
+    ".........#ooooooooooo#",
+    ".........#ooooooooooo#",
+    "..........#ooooooooo#",
+    "..........###########",
+]
+HAND_TOP = 10
+
+
 def hand_cursor():
-    """The pointing hand, 32 by 32, its index finger's tip at the hot spot (10, 10)."""
-    c = Canvas(32, 32)
-    black, white = (0, 0, 0), WHITE
-    # Shapes in final pixels; drawn black one pixel larger, then white inside.
-    def hand(grow, colour):
-        g = grow
-        c.shape("round", (8.5 - g, 9.5 - g, 12.5 + g, 22 + g), colour, radius=2 + g)  # index
-        c.shape("round", (12 - g, 15 - g, 16 + g, 23 + g), colour, radius=2 + g)  # middle
-        c.shape("round", (15.5 - g, 16 - g, 19.5 + g, 23.5 + g), colour, radius=2 + g)  # ring
-        c.shape("round", (19 - g, 17.5 - g, 22.5 + g, 24.5 + g), colour, radius=1.8 + g)  # little
-        c.shape("round", (8.5 - g, 20 - g, 22.5 + g, 30 + g), colour, radius=3 + g)  # palm
-        c.poly([(8.6 - g, 27 + g), (3.6 - g * 1.2, 20.5 - g * 0.2), (5.0 - g * 0.4, 18.2 - g),
-                (7.4 + g * 0.2, 18.6 - g), (9.0, 21)], colour)  # thumb
-    hand(1.0, black)
-    hand(0.0, white)
-    # Finger creases.
-    for x, y0, y1 in ((12.25, 18.5, 22), (15.75, 19, 22.5), (19.25, 20, 23.5)):
-        c.line([(x, y0), (x, y1)], black, 0.7, round_caps=False)
-    img = c.result()
-    # Cursors stay crisp: every pixel is either fully there or not.
+    """The pointing hand, 32 by 32, crisp black and white like the system's cursors."""
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
     px = img.load()
-    for y in range(32):
-        for x in range(32):
-            r, g, b, a = px[x, y]
-            if a < 110:
-                px[x, y] = (0, 0, 0, 0)
-            else:
-                v = 0 if (r + g + b) / 3 < 128 else 255
-                px[x, y] = (v, v, v, 255)
+    for r, row in enumerate(HAND):
+        for x, ch in enumerate(row):
+            if ch == "#":
+                px[x, HAND_TOP + r] = (0, 0, 0, 255)
+            elif ch == "o":
+                px[x, HAND_TOP + r] = (255, 255, 255, 255)
     return img
 
 
@@ -623,18 +705,27 @@ def hand_cursor():
 
 
 def logo():
-    """The provider's logo, 316 by 40: a pale blue card like the buttons, a globe with the
-    update badge, and the name."""
+    """The provider's logo, 316 by 40: a pale blue card like the buttons, and centred on it the
+    globe with the update badge, the name, a thin rule and the two lines of what it does."""
     w, h = 316, 40
     c = Canvas(w, h)
     c.shape("rect", (0, 0, w, h), (250, 251, 255), (204, 210, 255), (136, 140, 170), 1.0)
-    icon = program_icon(32)
+    name, line1, line2 = "RevEve", "Dynamic DNS", "IPv4 und IPv6 Updates"
+    name_w = ImageFont.truetype(SANS_BOLD, 21).getlength(name)
+    text_w = max(ImageFont.truetype(SANS_BOLD, 10).getlength(line1),
+                 ImageFont.truetype(SANS, 9).getlength(line2))
+    total = 32 + 8 + name_w + 10 + 1 + 10 + text_w
+    x = round((w - total) / 2)
     layer = c.layer()
-    layer.paste(icon.resize((32 * SS, 32 * SS), Image.NEAREST), (6 * SS, 4 * SS))
+    layer.paste(program_icon(32).resize((32 * SS, 32 * SS), Image.NEAREST), (x * SS, 4 * SS))
     c.paste(layer)
-    c.text((46, 20.5), "RevEve", SANS_BOLD, 21, BLUE_DARK, anchor="lm")
-    c.text((140, 14.5), "Dynamic DNS", SANS_BOLD, 10, BLUE_TEXT, anchor="lm")
-    c.text((140, 27), "IPv4 und IPv6 Updates", SANS, 9, INK, anchor="lm")
+    x += 32 + 8
+    c.text((x, 20.5), name, SANS_BOLD, 21, BLUE_DARK, anchor="lm")
+    x += name_w + 10
+    c.shape("rect", (round(x), 9, round(x) + 1, 31), (150, 156, 200))
+    x += 1 + 10
+    c.text((x, 14.5), line1, SANS_BOLD, 10, BLUE_TEXT, anchor="lm")
+    c.text((x, 27), line2, SANS, 9, INK, anchor="lm")
     return on_background(c.result(), WHITE)
 
 
@@ -669,11 +760,26 @@ CURSORS = {
 }
 
 
-def window_mockup(pictures):
-    """The frame pieces where the window puts them, on a button face, to judge them together."""
-    face = (240, 240, 240)
-    win = Image.new("RGBA", (WINDOW_W, WINDOW_H), face + (255,))
+def _font(path, size, fallback):
+    try:
+        return ImageFont.truetype(path, size)
+    except OSError:
+        return ImageFont.truetype(fallback, size)
+
+
+def window_mockup(pictures, ipv6):
+    """The pictures where the window puts them, with rough stand-ins for its controls, on a
+    button face: to judge the artwork in its place. Only for the preview; the real window is
+    drawn by the program."""
     W, H = WINDOW_W, WINDOW_H
+    face = (240, 240, 240)
+    lib = "/usr/share/fonts/truetype/liberation/"
+    mono11 = _font(lib + "LiberationMono-Regular.ttf", 11, SANS)
+    mono12 = _font(lib + "LiberationMono-Regular.ttf", 12, SANS)
+    serif11 = _font(lib + "LiberationSerif-Regular.ttf", 11, SANS)
+    sans11 = _font(SANS, 11, SANS)
+    win = Image.new("RGBA", (W, H), face + (255,))
+    d = ImageDraw.Draw(win)
     win.paste(pictures["title_left.bmp"], (0, 0))
     win.paste(pictures["title_middle.bmp"].resize((W - 32, TITLE_H)), (16, 0))
     win.paste(pictures["title_right.bmp"], (W - 16, 0))
@@ -686,11 +792,97 @@ def window_mockup(pictures):
                       ("mark_help.bmp", (446, 6)), ("mark_log.bmp", (434, 5)),
                       ("mark_info.bmp", (422, 5))):
         win.paste(pictures[name], pos)
-    win.paste(pictures["logo.bmp"], (12 + 18, 240 + 56))
+    d.text((10, 6), "Vorlanek RevEve Updater", font=mono11, fill=WHITE)
+
+    def sunken(x, y, w, h):
+        d.rectangle([x, y, x + w - 1, y + h - 1], fill=WHITE)
+        d.line([(x, y + h - 1), (x, y), (x + w - 1, y)], fill=(160, 160, 160))
+        d.line([(x + 1, y + h - 2), (x + 1, y + 1), (x + w - 2, y + 1)], fill=(105, 105, 105))
+
+    for y, text in ((32, "RevEve Domainname"), (84, "RevEve Benutzername"),
+                    (136, "RevEve Passwort"), (188, "IPV6 Netzwerk Adapter ID")):
+        d.text((12, y), text, font=mono12, fill=(0, 0, 0))
+    for y, w, text in ((52, 185, "home.example.net"), (104, 185, "user"), (156, 249, "******")):
+        sunken(12, y, w, 21)
+        d.text((16, y + 4), text, font=sans11, fill=(0, 0, 0))
+    sunken(204, 52, 58, 22)
+    d.text((208, 56), "IPV4" if not ipv6 else "IPV6", font=mono11, fill=(0, 0, 0))
+    d.rectangle([212, 107, 224, 119], outline=(105, 105, 105), fill=WHITE)
+    d.text((228, 105), "Log", font=mono12, fill=(0, 0, 0))
+
+    strip = pictures["imagelist.bmp"]
+
+    def image(index, x, y):
+        tile = strip.crop((16 * index, 0, 16 * index + 16, 16)).convert("RGBA")
+        px = tile.load()
+        for yy in range(16):
+            for xx in range(16):
+                if px[xx, yy][:3] == MAGENTA:
+                    px[xx, yy] = (0, 0, 0, 0)
+        win.alpha_composite(tile, (x, y))
+
+    sunken(276, 36, 205, 161)
+    for n, (index, text) in enumerate(((7, "home.example.net"), (8, "+office.example.net"),
+                                       (9, "cam.example.org"), (10, "old.example.com"))):
+        image(index, 280, 40 + 18 * n)
+        d.text((299, 42 + 18 * n), text, font=sans11, fill=(0, 0, 0))
+
+    def button(x, y, caption, enabled=True):
+        bw, bh = 100, 20
+        if enabled:
+            v = 190
+            for i in range(bh):
+                v = v + 3 if v < 252 else v
+                d.line([(x, y + i), (x + bw - 1, y + i)], fill=(v, v, 255))
+        mask = Image.new("L", (bw, bh), 0)
+        ImageDraw.Draw(mask).rounded_rectangle([0, 0, bw - 1, bh - 1], radius=2, fill=255)
+        below = Image.new("RGBA", (bw, bh), face + (255,))
+        region = win.crop((x, y, x + bw, y + bh))
+        win.paste(Image.composite(region, below, mask), (x, y))
+        ImageDraw.Draw(win).rounded_rectangle([x, y, x + bw - 1, y + bh - 1], radius=2,
+                                              outline=(136, 136, 136))
+        colour = (0, 0, 255) if enabled else (136, 136, 136)
+        ImageDraw.Draw(win).text((x + bw / 2, y + bh / 2), caption, font=serif11, fill=colour,
+                                 anchor="mm")
+
+    button(W - 220, 210, "Konto Speichern")
+    button(W - 112, 210, "Konto Loeschen", enabled=False)
+    for n, caption in enumerate(("Install Service", "Uninstall Service", "Start Service",
+                                 "Stop Service")):
+        button(W - 112, 240 + 30 * n, caption, enabled=n in (1, 3))
+    d = ImageDraw.Draw(win)
+
+    if ipv6:
+        sunken(12, 240, 357, 109)
+        rows = [(0, "Ethernet", None, True), (1, "fe80:0000:0000:0000:0211:22ff:fe33:4455", None,
+                                               False),
+                (1, "2001:0db8:0000:0001:0211:22ff:fe33:4455", 2, False),
+                (1, "{4D36E972-E325-11CE-BFC1-08002BE10318}", 4, True),
+                (0, "WLAN", None, False)]
+        y = 242
+        for n, (level, text, kind, last) in enumerate(rows):
+            left = 20 if level == 0 else 39
+            if level == 0:
+                image(5 if n == 0 else 1, 12 + left - 16, y)
+            else:
+                image(2 if last else 3, 12 + 2, y)
+                image(7 if kind == 4 else 4, 12 + left - 16, y)
+            colour = (0, 0, 255) if kind in (2, 4) else (0, 0, 0)
+            d.text((12 + left + 4, y + 2), text, font=mono12, fill=colour)
+            y += 17
+    else:
+        d.rectangle([12, 240, 368, 348], outline=(128, 128, 128))
+        d.text((18, 246), "Server stopped", font=mono12, fill=(0, 0, 0))
+        d.text((18, 269), "...", font=mono12, fill=(0, 0, 0))
+        win.paste(pictures["logo.bmp"], (12 + 18, 240 + 56))
     # The rounded outline the window gets (12 by 12 corner ellipses).
     mask = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(mask).rounded_rectangle([0, 0, W - 1, H - 1], radius=6, fill=255)
-    out = Image.new("RGBA", (W, H), (255, 255, 255, 255))
+    ImageDraw.Draw(mask).rectangle([0, 0, W - 2, H - 2], fill=255)
+    for y, cut in enumerate(CORNER_CUT):
+        for yy in (y, H - 2 - y):
+            ImageDraw.Draw(mask).line([(0, yy), (cut - 1, yy)], fill=0)
+            ImageDraw.Draw(mask).line([(W - 1 - cut, yy), (W - 2, yy)], fill=0)
+    out = Image.new("RGBA", (W, H), (58, 110, 165, 255))
     out.paste(win, (0, 0), mask)
     return out
 
@@ -758,10 +950,13 @@ def main(argv):
     for name, (make, hotspot) in CURSORS.items():
         img = make()
         pictures[name] = img
-        write_icon(os.path.join(out, name), [img], hotspot)
+        write_cursor(os.path.join(out, name), img, hotspot)
     if "--preview" in argv:
-        pictures["__mockup"] = window_mockup(pictures)
+        pictures["__mockup"] = window_mockup(pictures, ipv6=False)
         preview(pictures, os.path.join(out, "preview.png"))
+        pictures["__mockup"].convert("RGB").save(os.path.join(out, "mockup.png"))
+        window_mockup(pictures, ipv6=True).convert("RGB").save(
+            os.path.join(out, "mockup_ipv6.png"))
     return 0
 
 

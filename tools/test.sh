@@ -35,6 +35,33 @@ if [ -z "$openssl_dir" ]; then
     status=1
 fi
 
+# The window tests need an X display: a private Xvfb on a free display number, ended on exit.
+xvfb_pid=
+stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; }
+trap stop_xvfb EXIT
+start_xvfb() {
+    local n
+    for n in $(seq 90 199); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 1 100); do
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                export DISPLAY=":$n"
+                echo "=== Xvfb on display $DISPLAY"
+                return 0
+            fi
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    echo "=== Xvfb did not start: the window tests are skipped"
+    status=1
+}
+start_xvfb
+
 mkdir -p "$build"
 run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=Debug
 # Every fuzz target over its seed corpus (the regression inputs) and for a few seconds more.

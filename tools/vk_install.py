@@ -105,13 +105,19 @@ class WinePrefix:
 
     def boot(self):
         stamp = os.path.join(self.path, ".vk-ready")
-        if os.path.exists(stamp):
-            return
-        os.makedirs(self.path, exist_ok=True)
-        subprocess.run(["wineboot", "-u"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
-        subprocess.run(["wineserver", "-w"], env=self.env)
-        open(stamp, "w").close()
+        if not os.path.exists(stamp):
+            os.makedirs(self.path, exist_ok=True)
+            subprocess.run(["wineboot", "-u"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+            subprocess.run(["wineserver", "-w"], env=self.env)
+            open(stamp, "w").close()
+        # The fonts the window names, as the build's own prefix has them (also for a prefix
+        # booted before this step existed).
+        fonts_stamp = os.path.join(self.path, ".vk-fonts")
+        if not os.path.exists(fonts_stamp):
+            subprocess.run(["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               "wine_fonts.sh")], env=self.env, check=True)
+            open(fonts_stamp, "w").close()
 
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)

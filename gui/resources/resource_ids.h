@@ -35,18 +35,18 @@
 #define VK_IMAGELIST_COUNT 11
 
 // Indices into ImageList1.
-#define VK_IMG_SPARE_DOMAIN 0     /* not used by the window */
-#define VK_IMG_ADAPTER_CLOSED 1   /* adapter entry, collapsed */
-#define VK_IMG_BRANCH_LAST 2      /* tree line to the last entry under an adapter */
-#define VK_IMG_BRANCH 3           /* tree line to an entry with a following sibling */
-#define VK_IMG_ENTRY 4            /* plain entry under an adapter */
-#define VK_IMG_ADAPTER_OPEN 5     /* adapter entry, expanded */
-#define VK_IMG_SPARE_WAITING 6    /* not used by the window */
-#define VK_IMG_SUCCESS 7          /* account updated; also the adapter identifier to choose */
-#define VK_IMG_SELECTABLE_ID 7    /* the same picture: a green tick */
-#define VK_IMG_NO_INFO 8          /* no information yet (a new list item) */
-#define VK_IMG_WARNING 9          /* result 205 */
-#define VK_IMG_ERROR 10           /* refusals and failures */
+#define VK_IMG_SPARE_DOMAIN 0   /* not used by the window */
+#define VK_IMG_ADAPTER_CLOSED 1 /* adapter entry, collapsed */
+#define VK_IMG_BRANCH_LAST 2    /* tree line to the last entry under an adapter */
+#define VK_IMG_BRANCH 3         /* tree line to an entry with a following sibling */
+#define VK_IMG_ENTRY 4          /* plain entry under an adapter */
+#define VK_IMG_ADAPTER_OPEN 5   /* adapter entry, expanded */
+#define VK_IMG_SPARE_WAITING 6  /* not used by the window */
+#define VK_IMG_SUCCESS 7        /* account updated; also the adapter identifier to choose */
+#define VK_IMG_SELECTABLE_ID 7  /* the same picture: a green tick */
+#define VK_IMG_NO_INFO 8        /* no information yet (a new list item) */
+#define VK_IMG_WARNING 9        /* result 205 */
+#define VK_IMG_ERROR 10         /* refusals and failures */
 
 // Icons: the program's own (16, 32, 48; named so that it sorts before "TRAYGREEN" and Explorer
 // shows it), the notification-area icon (16 and 32) and the dialog's information sign (32).
@@ -54,7 +54,7 @@
 #define VK_ICO_TRAY "TRAYGREEN"
 #define VK_ICO_INFO 201
 
-// The pointing hand, 32 x 32, hot spot (10, 10).
+// The pointing hand, 32 x 32, black and white, hot spot (10, 10): the top of its index finger.
 #define VK_CUR_HAND "MYHHANDPOINT"
 
 #endif  // VK_GUI_RESOURCES_RESOURCE_IDS_H

@@ -48,7 +48,8 @@ class TDialogForm : public tk::Window {
         icon_ = static_cast<HICON>(LoadImageA(
             GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VK_ICO_INFO), IMAGE_ICON, 32, 32, 0));
         RegisterWindowClass(kDialogClass, nullptr);
-        return Window::Create(kDialogClass, title_.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, x, y,
+        // The window text is the message, so that tools that read windows can read it.
+        return Window::Create(kDialogClass, request_.text, WS_POPUP | WS_CLIPCHILDREN, 0, x, y,
                               size.width, size.height, owner);
     }
 
@@ -81,7 +82,7 @@ class TDialogForm : public tk::Window {
                                       static_cast<short>(HIWORD(lParam)));
                 return 0;
             case WM_CLOSE:
-                DestroyWindow(hwnd_);
+                CloseDialog();
                 return 0;
             case WM_DESTROY:
                 OnDialogFormClose();
@@ -160,15 +161,23 @@ class TDialogForm : public tk::Window {
         switch (DialogHitTest(areas_, x, y)) {
             case DialogHit::kYes:
                 request_.result = 1;
-                DestroyWindow(hwnd_);
+                CloseDialog();
                 break;
             case DialogHit::kNo:
             case DialogHit::kClose:
-                DestroyWindow(hwnd_);
+                CloseDialog();
                 break;
             case DialogHit::kNone:
                 break;
         }
+    }
+
+    // The owner takes input again before the dialog goes, so that the activation returns to it
+    // and not to another program's window (the next click would only activate).
+    void CloseDialog() {
+        HWND owner = GetWindow(hwnd_, GW_OWNER);
+        if (owner != nullptr) EnableWindow(owner, TRUE);
+        DestroyWindow(hwnd_);
     }
 
     void OnDialogFormClose() {

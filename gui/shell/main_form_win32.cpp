@@ -7,6 +7,9 @@
 
 #include "common/keyfile/key_file.h"
 #include "common/text/format.h"
+#include "gui/data/adapter_list_win32.h"
+#include "gui/data/pipe_server_win32.h"
+#include "gui/data/service_control_win32.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/shell/dialog_form_win32.h"
 #include "gui/shell/main_screens_win32.h"
@@ -51,31 +54,6 @@ const ImageSpec kImages[] = {
 
 const char kProviderAddress[] = "https://www.reveve.example/";
 
-// Stands in for the Service Control Manager until its Windows side is linked: every call fails,
-// so the service buttons show the state "no service manager".
-class UnavailableServiceControlManager : public ServiceControlManager {
-  public:
-    Handle OpenManager() override { return 0; }
-    Handle Open(Handle, const char*, uint32_t) override { return 0; }
-    Handle Create(Handle, const char*, uint32_t, const char*) override { return 0; }
-    bool SetDescription(Handle, const char*) override { return false; }
-    bool Delete(Handle) override { return false; }
-    bool Start(Handle) override { return false; }
-    bool Stop(Handle, ServiceStatusInfo*) override { return false; }
-    bool Query(Handle, ServiceStatusInfo*) override { return false; }
-    bool QueryEx(Handle, ServiceStatusInfo*) override { return false; }
-    void Close(Handle) override {}
-    uint32_t LastError() override { return ERROR_CALL_NOT_IMPLEMENTED; }
-};
-
-// Stands in for the adapter query until its Windows side is linked.
-class UnavailableAdapterSource : public AdapterSource {
-  public:
-    uint32_t ReadAdapters(std::vector<AdapterRecord>*) override {
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    }
-};
-
 HBITMAP LoadBitmapResource(const char* name) {
     return static_cast<HBITMAP>(
         LoadImageA(ProgramInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -92,8 +70,8 @@ TForm1::TForm1()
       serviceSide_(new ServiceSide(*this)),
       adapterSide_(new AdapterSide(*this)),
       statusSide_(new StatusSide(*this)),
-      scm_(new UnavailableServiceControlManager),
-      adapters_(new UnavailableAdapterSource) {}
+      scm_(new SystemServiceControl),
+      adapters_(new SystemAdapterSource) {}
 
 TForm1::~TForm1() {
     Destroy();
@@ -233,11 +211,16 @@ bool TForm1::CreateControls() {
     SendMessageA(comboBox1_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("IPV6"));
     SendMessageA(comboBox1_, CB_SETCURSEL, 0, 0);
     // The closed box is 22 pixels high, as laid out.
-    const LRESULT field = SendMessageA(comboBox1_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    RECT box;
-    GetWindowRect(comboBox1_, &box);
-    const int extra = (box.bottom - box.top) - static_cast<int>(field);
-    SendMessageA(comboBox1_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 22 - extra);
+    // The item height the box takes and the one it reports differ, so it is found by measuring.
+    LRESULT field = SendMessageA(comboBox1_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT box;
+        GetWindowRect(comboBox1_, &box);
+        const int off = 22 - (box.bottom - box.top);
+        if (off == 0) break;
+        field += off;
+        SendMessageA(comboBox1_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
     hints_.AddWindow(checkBox1_, "Logfile ON / OFF");
     tk::SetWindowCursor(checkBox1_, tk::kHandCursor);
 
@@ -278,6 +261,8 @@ bool TForm1::CreateControls() {
     images_[6].SetBitmap(LoadBitmapResource(MAKEINTRESOURCEA(VK_BMP_LOGO)), false);
     images_[6].onClick = [this] { OnLogoClick(); };
     label6_.onClick = [this] { OnLabel6Click(); };
+    hints_.AddWindow(label6_.hwnd(),
+                     "Show logfile for details - doubleclick -> delete this message");
     tk::SetWindowCursor(images_[6].hwnd(), tk::kHandCursor);
     hints_.AddWindow(images_[6].hwnd(), kProviderAddress);
     SetWindowPos(panel1_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -349,11 +334,13 @@ void TForm1::OnFormActivate() {
     tk::SetCursorEntry(tk::kBusyCursor, busy);
     // 3 to 8: the controls are in place since construction; the buttons are placed now.
     PlaceButtons();
+    for (HWND edit : {edit1_, edit2_, edit3_}) SendMessageA(edit, EM_LIMITTEXT, 60, 0);
+    SendMessageA(edit3_, EM_SETPASSWORDCHAR, '*', 0);
     // 9.
     pipeContext_.connectionState = 0;
     statusEvent_ = CreateListGuardEvent();
     if (statusEvent_ == nullptr) return Error("Error: CreateEvent() failed");
-    guardSide_.reset(new GuardSide(statusEvent_.get(), &shuttingDown_));
+    guardSide_.reset(new PlainListGuard(statusEvent_.get(), &shuttingDown_));
     pipeContext_.guard = guardSide_.get();
     pipeContext_.screen = statusSide_.get();
     pipeContext_.shuttingDown = &shuttingDown_;
@@ -402,7 +389,16 @@ void TForm1::OnFormActivate() {
     // 16.
     editor_->RefreshAccountList();
     services_.reset(new ServiceManager(*scm_, *waiter_, *serviceSide_, installDir_));
-    // 17. The status pipe's thread starts here once its Windows side is linked.
+    // 17.
+    if (!firstStart_) {
+        HANDLE thread = StartPipeServer(&pipeContext_);
+        if (thread == nullptr) {
+            WSACleanup();
+            winsockStarted_ = false;
+            return Error("Error: PipeServer Thread konnte nicht gestartet werden");
+        }
+        pipeThread_ = thread;
+    }
     // 18.
     AddTrayIcon(VK_ICO_TRAY);
     // 19.
@@ -428,17 +424,6 @@ void TForm1::CheckEditorFields() {
     if (buttons_[kDeleteButton].Enabled()) buttons_[kDeleteButton].SetEnabled(false);
 }
 
-void TForm1::WaitWithMessages(unsigned milliseconds) {
-    if (milliseconds < 200) {
-        Sleep(milliseconds);
-        return;
-    }
-    for (unsigned round = 0; round < milliseconds / 100; ++round) {
-        Sleep(100);
-        tk::ProcessMessages();
-    }
-}
-
 void TForm1::RequestClose() {
     // The shutdown runs once; a close during a save or a service command waits for its end.
     if (shuttingDown_ || closed_) return;
@@ -456,7 +441,7 @@ void TForm1::OnFormClose() {
     label2_.SetText("Das Programm wird beendet");
     tk::SetScreenCursor(tk::kBusyCursor);
     // 3.
-    WaitWithMessages(2000);
+    ::WaitWithMessages(*waiter_, 2000);
     // 4.
     decorReady_ = false;
     adapterSide_->ClearAdapterTree();
@@ -469,6 +454,7 @@ void TForm1::OnFormClose() {
     RemoveTrayIcon();
     // 7.
     if (pipeThread_ != INVALID_HANDLE_VALUE) {
+        WakePipeServer();
         tk::ProcessMessages();
         // Messages the pipe thread sends to this window are handled while waiting for it.
         const DWORD until = GetTickCount() + 10000;
@@ -701,7 +687,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             if (message == taskbarCreated_ && taskbarCreated_ != 0) {
                 // Explorer restarted: the icon must be added again.
-                if (trayIconAdded_) AddTrayIcon(VK_ICO_TRAY);
+                if (trayIconWanted_) AddTrayIcon(VK_ICO_TRAY);
                 return 0;
             }
     }
@@ -712,6 +698,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TForm1::AddTrayIcon(const char* iconName) {
     if (shuttingDown_) return;
+    trayIconWanted_ = true;
     HICON icon = static_cast<HICON>(LoadImageA(ProgramInstance(), iconName, IMAGE_ICON, 16, 16, 0));
     if (icon == nullptr) return;
     NOTIFYICONDATAA data = {};
@@ -733,6 +720,7 @@ void TForm1::RemoveTrayIcon() {
     data.uID = kTrayIconId;
     Shell_NotifyIconA(NIM_DELETE, &data);
     trayIconAdded_ = false;
+    trayIconWanted_ = false;
 }
 
 void TForm1::OnImage7Click() {

@@ -77,7 +77,6 @@ class TForm1 : public tk::Window {
 
     void OnFormActivate();
     void CheckEditorFields();
-    static void WaitWithMessages(unsigned milliseconds);
 
     bool ShuttingDown() const { return shuttingDown_; }
 
@@ -92,7 +91,6 @@ class TForm1 : public tk::Window {
     class ServiceSide;
     class AdapterSide;
     class StatusSide;
-    class GuardSide;
     class WindowWaiter;
     friend class EditorSide;
     friend class ServiceSide;
@@ -147,6 +145,7 @@ class TForm1 : public tk::Window {
     int busy_ = 0;
     bool closePending_ = false;
     bool trayIconAdded_ = false;
+    bool trayIconWanted_ = false;  // added at activation; added again after an Explorer restart
     bool winsockStarted_ = false;
     UINT taskbarCreated_ = 0;
     HANDLE pipeThread_ = INVALID_HANDLE_VALUE;
@@ -176,7 +175,7 @@ class TForm1 : public tk::Window {
     std::unique_ptr<ServiceSide> serviceSide_;
     std::unique_ptr<AdapterSide> adapterSide_;
     std::unique_ptr<StatusSide> statusSide_;
-    std::unique_ptr<GuardSide> guardSide_;
+    std::unique_ptr<PlainListGuard> guardSide_;
     std::unique_ptr<ServiceControlManager> scm_;
     std::unique_ptr<AdapterSource> adapters_;
     std::unique_ptr<AccountEditor> editor_;

@@ -73,21 +73,6 @@ class TForm1::StatusSide : public StatusScreen {
     TForm1& form_;
 };
 
-// The list guard as the pipe thread takes it: waits plainly, gives up once shutdown began.
-class TForm1::GuardSide : public ListGuard {
-  public:
-    GuardSide(ListGuardEvent* event, const std::atomic<bool>* shuttingDown)
-        : event_(event), shuttingDown_(shuttingDown) {}
-    bool Acquire(uint32_t timeoutMs) override {
-        return AcquireListGuard(event_, timeoutMs, *shuttingDown_);
-    }
-    void Release() override { ReleaseListGuard(event_); }
-
-  private:
-    ListGuardEvent* event_;
-    const std::atomic<bool>* shuttingDown_;
-};
-
 class TForm1::WindowWaiter : public Waiter {
   public:
     explicit WindowWaiter(DWORD windowThread) : windowThread_(windowThread) {}

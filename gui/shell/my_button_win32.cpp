@@ -21,13 +21,15 @@ void TMyButton::Place(int x, int y, int width, int height) {
 
 void TMyButton::SetCaption(const char* caption) {
     caption_ = caption != nullptr ? caption : "";
+    // The window text is not drawn; it names the button for tools that read windows.
+    if (hwnd_ != nullptr) SetWindowTextA(hwnd_, caption_.c_str());
     Repaint();
 }
 
 void TMyButton::SetEnabled(bool enabled) {
     if (hwnd_ == nullptr) return;
     EnableWindow(hwnd_, enabled ? TRUE : FALSE);
-    if (!enabled) pressed_ = false;
+    if (!enabled) pressed_ = leftDown_ = false;
     Repaint();
 }
 
@@ -83,14 +85,17 @@ void TMyButton::OnButtonPaint(HDC hdc) {
     SelectObject(hdc, oldFont);
 }
 
-void TMyButton::OnButtonMouseDown() {
+void TMyButton::OnButtonMouseDown(bool left) {
     pressed_ = true;
+    if (left) leftDown_ = true;
     SetCapture(hwnd_);
     Repaint();
 }
 
 void TMyButton::OnButtonMouseUp(bool left, LPARAM position) {
-    const bool wasPressed = pressed_;
+    // The press counts even if the capture was taken away meanwhile (an activation does that).
+    const bool wasPressed = left ? leftDown_ : pressed_;
+    if (left) leftDown_ = false;
     pressed_ = false;
     if (GetCapture() == hwnd_) ReleaseCapture();
     Repaint();
@@ -131,7 +136,7 @@ LRESULT TMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            OnButtonMouseDown();
+            OnButtonMouseDown(message == WM_LBUTTONDOWN);
             return 0;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:

@@ -29,13 +29,14 @@ class TMyButton : public tk::Window {
   private:
     void OnButtonShow();
     void OnButtonPaint(HDC hdc);
-    void OnButtonMouseDown();
+    void OnButtonMouseDown(bool left);
     void OnButtonMouseUp(bool left, LPARAM position);
     void OnButtonClose();
     void Repaint();
 
     std::string caption_;
     bool pressed_ = false;
+    bool leftDown_ = false;  // the left button went down on the button
     tk::Gdi<HBRUSH> normalFrame_;
     tk::Gdi<HBRUSH> pressedFrame_;
     tk::Gdi<HFONT> captionFont_;

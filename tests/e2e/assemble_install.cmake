@@ -1,6 +1,6 @@
-# Copies the programs and, when present, the OpenSSL DLLs into the installation folder.
+# Copies the programs (service, configuration program, test helper) and, when present, the OpenSSL DLLs into the installation folder.
 file(MAKE_DIRECTORY ${INSTALL_DIR}/data ${INSTALL_DIR}/logfiles)
-foreach(f ${SERVICE} ${TOOL})
+foreach(f ${SERVICE} ${TOOL} ${PROJECT})
     file(COPY ${f} DESTINATION ${INSTALL_DIR})
 endforeach()
 foreach(dll libssl-1_1.dll libcrypto-1_1.dll)

@@ -325,6 +325,12 @@ def test_by_hand(args):
 
 # Functions of kernel32, ws2_32, advapi32, iphlpapi and the C runtime that Windows XP SP3 lacks.
 NEWER_THAN_XP = {
+    # Window functions of Vista and later.
+    "ChangeWindowMessageFilter", "ChangeWindowMessageFilterEx", "SetProcessDPIAware",
+    "IsProcessDPIAware", "Shell_NotifyIconGetRect", "SHGetKnownFolderPath", "TaskDialog",
+    "TaskDialogIndirect", "LoadIconMetric", "LoadIconWithScaleDown", "CalculatePopupWindowPosition",
+    "RegisterPowerSettingNotification", "SetWindowDisplayAffinity", "GetWindowDisplayAffinity",
+    "DwmExtendFrameIntoClientArea", "DwmIsCompositionEnabled", "BufferedPaintInit",
     "GetTickCount64", "InitializeConditionVariable", "SleepConditionVariableCS",
     "SleepConditionVariableSRW", "WakeConditionVariable", "WakeAllConditionVariable",
     "InitOnceExecuteOnce", "InitOnceBeginInitialize", "InitOnceComplete",
@@ -353,9 +359,8 @@ NEWER_THAN_XP = {
 }
 
 
-def test_xp_imports(args):
-    service = os.path.join(args.install, "service.exe")
-    out = subprocess.run([args.objdump, "-p", service], capture_output=True, text=True,
+def program_imports(args, path):
+    out = subprocess.run([args.objdump, "-p", path], capture_output=True, text=True,
                          check=True).stdout
     imports = {}
     dll = None
@@ -368,13 +373,26 @@ def test_xp_imports(args):
         m = re.match(r"\s+[0-9a-f]+\s+[0-9a-f]+\s+(\w+)\s*$", line)
         if m and dll:
             imports[dll].append(m.group(1))
-    check(imports, "no import table found", out[:2000])
-    allowed = {"kernel32.dll", "advapi32.dll", "ws2_32.dll", "iphlpapi.dll", "msvcrt.dll",
-               "user32.dll", "shell32.dll"}
-    check(set(imports) <= allowed, "unexpected DLLs", sorted(set(imports) - allowed))
-    newer = sorted(f for fs in imports.values() for f in fs if f in NEWER_THAN_XP)
-    check(not newer, "imports that Windows XP SP3 lacks", newer)
-    print("imports:", ", ".join("%s (%d)" % (d, len(f)) for d, f in sorted(imports.items())))
+    check(imports, "no import table found in %s" % path, out[:2000])
+    return imports
+
+
+def test_xp_imports(args):
+    # Both programs run on Windows XP SP3: only its DLLs and functions.
+    allowed = {
+        "service.exe": {"kernel32.dll", "advapi32.dll", "ws2_32.dll", "iphlpapi.dll",
+                        "msvcrt.dll", "user32.dll", "shell32.dll"},
+        "vorlanek_project.exe": {"kernel32.dll", "advapi32.dll", "ws2_32.dll", "iphlpapi.dll",
+                                 "msvcrt.dll", "user32.dll", "shell32.dll", "gdi32.dll",
+                                 "comctl32.dll"},
+    }
+    for program, dlls in sorted(allowed.items()):
+        imports = program_imports(args, os.path.join(args.install, program))
+        check(set(imports) <= dlls, "%s: unexpected DLLs" % program, sorted(set(imports) - dlls))
+        newer = sorted(f for fs in imports.values() for f in fs if f in NEWER_THAN_XP)
+        check(not newer, "%s: imports that Windows XP SP3 lacks" % program, newer)
+        print("%s imports:" % program,
+              ", ".join("%s (%d)" % (d, len(f)) for d, f in sorted(imports.items())))
 
 
 TESTS = {
