@@ -3,10 +3,13 @@
 #   name_win32.cpp   Windows edge, built only for Windows
 #   name_posix.cpp   native stand-in for a Windows edge, built only natively
 #   main_win32.cpp   a program's entry, never part of a library
+# Folders are relative to the repository root, so other builds (tests/fuzz) can include this.
+get_filename_component(VK_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
 function(vk_collect out)
     set(result)
     foreach(dir IN LISTS ARGN)
-        file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        file(GLOB files CONFIGURE_DEPENDS ${VK_ROOT}/${dir}/*.cpp)
         foreach(f IN LISTS files)
             get_filename_component(name ${f} NAME)
             if(name STREQUAL "main_win32.cpp")
@@ -32,10 +35,11 @@ function(vk_layer name)
     if(NOT srcs)
         # A layer without code yet still links, so programs and tests need no special case.
         set(stub ${CMAKE_BINARY_DIR}/${name}_empty.cpp)
-        file(WRITE ${stub} "// This layer has no code yet.\n")
+        # Written only when missing or different, so a new configure does not force a rebuild.
+        file(CONFIGURE OUTPUT ${stub} CONTENT "// This layer has no code yet.\n")
         set(srcs ${stub})
     endif()
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${VK_ROOT})
     target_compile_options(${name} PRIVATE ${VK_WARNINGS})
 endfunction()

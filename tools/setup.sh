@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make python3 openssl perl dpkg-dev file
     googletest libgtest-dev libgmock-dev
+    clang-14 libclang-rt-14-dev libfuzzer-14-dev
     mingw-w64 gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
     xvfb xauth x11-utils xdotool imagemagick

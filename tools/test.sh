@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: sets the machine up, builds natively and for Windows, runs the native unit
-# tests and then the Windows tests under Wine. Exits non-zero when any test fails.
+# tests, every fuzz target briefly, and then the Windows tests under Wine. Exits non-zero when
+# any test fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VK_BUILD_DIR:-$root/build}
@@ -63,6 +64,9 @@ start_xvfb
 
 mkdir -p "$build"
 run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=Debug
+# Every fuzz target over its seed corpus (the regression inputs) and for a few seconds more.
+echo "=== fuzz: seed corpora and a short run per target"
+VK_BUILD_DIR=$build bash "$root/tools/fuzz.sh" 3 || status=1
 run_suite "windows (under Wine)" "$build/win" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
     ${openssl_dir:+-DVK_OPENSSL_DIR="$openssl_dir"}

@@ -30,11 +30,19 @@ bool SkipOverlongLine(TextCursor* cursor) {
 }
 
 // Position before which a node named `name` goes: before the first node that compares greater
-// than or equal to it, so among equal names the newest comes first.
+// than or equal to it, so among equal names the newest comes first. Loading places a node after
+// its equals instead: the file's order then survives, and a saved file loads and saves again
+// to the same bytes (names equal but for case would otherwise swap places on every save).
+enum class Equal { kNewestFirst, kKeepOrder };
+
 template <class Node>
-typename std::vector<Node>::iterator InsertionPoint(std::vector<Node>* nodes, const char* name) {
+typename std::vector<Node>::iterator InsertionPoint(std::vector<Node>* nodes, const char* name,
+                                                    Equal equal = Equal::kNewestFirst) {
     auto it = nodes->begin();
-    while (it != nodes->end() && CompareNames(it->name.c_str(), name) < 0) ++it;
+    for (; it != nodes->end(); ++it) {
+        const int order = CompareNames(it->name.c_str(), name);
+        if (order > 0 || (order == 0 && equal == Equal::kNewestFirst)) break;
+    }
     return it;
 }
 
@@ -46,12 +54,12 @@ Node* FindByHash(std::vector<Node>* nodes, uint64_t hash) {
 }
 
 void InsertKey(IniSection* section, const char* name, size_t nameLength, const char* value,
-               size_t valueLength) {
+               size_t valueLength, Equal equal = Equal::kNewestFirst) {
     IniKey key;
     key.name.assign(name, nameLength);
     key.value.assign(value, valueLength);
     key.hash = NameHash(key.name.c_str());
-    section->keys.insert(InsertionPoint(&section->keys, key.name.c_str()), std::move(key));
+    section->keys.insert(InsertionPoint(&section->keys, key.name.c_str(), equal), std::move(key));
 }
 
 void AppendLine(std::string* out, const std::string& a, const char* between = nullptr,
@@ -132,8 +140,8 @@ bool IniStore::Load(const char* installDir) {
             IniSection section;
             section.name = name;
             section.hash = hash;
-            auto at =
-                sections_.insert(InsertionPoint(&sections_, name.c_str()), std::move(section));
+            auto at = sections_.insert(InsertionPoint(&sections_, name.c_str(), Equal::kKeepOrder),
+                                       std::move(section));
             current = &*at;
             continue;
         }
@@ -143,7 +151,8 @@ bool IniStore::Load(const char* installDir) {
         const size_t nameLength = static_cast<size_t>(equals - line);
         const std::string name(line, nameLength);
         if (FindByHash(&current->keys, NameHash(name.c_str())) != nullptr) continue;
-        InsertKey(current, line, nameLength, equals + 1, length - nameLength - 1);
+        InsertKey(current, line, nameLength, equals + 1, length - nameLength - 1,
+                  Equal::kKeepOrder);
     }
     return true;
 }
