@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Renders the README's pictures of the configuration program under Xvfb.
 
-Starts an Xvfb on a free display, runs build/win's vorlanek_project.exe under Wine from an
-installation folder with a few accounts, and saves into docs/:
+Starts an Xvfb of its own (vk_desktop.Xserver), runs build/win's vorlanek_project.exe under
+Wine from an installation folder with a few accounts, and saves into docs/:
   main_ipv4.png   the main window with the IPv4 editor
   main_ipv6.png   the main window with "IPV6" chosen and the adapter tree filled
   notice.png      a Notice (the about text) over the window
@@ -21,36 +21,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+import vk_desktop  # noqa: E402
 import vk_install  # noqa: E402
 
 CONVERT = "/usr/bin/convert"  # ImageMagick's, not a stand-in earlier on PATH
 MARGIN = 12
-
-
-def free_display():
-    for n in range(90, 200):
-        if not os.path.exists("/tmp/.X%d-lock" % n) and \
-                not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            return n
-    raise SystemExit("no free X display number")
-
-
-class Xvfb:
-    def __init__(self):
-        self.number = free_display()
-        self.process = subprocess.Popen(
-            ["Xvfb", ":%d" % self.number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while not os.path.exists("/tmp/.X11-unix/X%d" % self.number):
-            if time.time() > deadline or self.process.poll() is not None:
-                raise SystemExit("Xvfb did not start")
-            time.sleep(0.1)
-        self.display = ":%d" % self.number
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Program:
@@ -151,7 +126,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    x = Xvfb()
+    x = vk_desktop.Xserver(own=True)
     os.environ["DISPLAY"] = x.display
     program = None
     try:
