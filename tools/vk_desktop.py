@@ -12,6 +12,8 @@ import subprocess
 import threading
 import time
 
+import vk_install
+
 # ImageMagick's own convert (another one may come earlier on PATH).
 CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 # Control identifiers of the main window (as the window gives them to its children).
@@ -31,24 +33,12 @@ LABEL6_RECT = (18, 269, 363, 285)  # Panel1 (12, 240) + Label6 (6, 29), panel wi
 class Xserver:
     """The display to use: $DISPLAY when set (unless own=True), else an Xvfb of our own."""
 
-    def __init__(self, own=False, size="1024x768x24"):
+    def __init__(self, own=False):
         self.process = None
         if os.environ.get("DISPLAY") and not own:
             self.display = os.environ["DISPLAY"]
             return
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
+        self.process, self.display = vk_install.start_xvfb()
 
     @property
     def own(self):

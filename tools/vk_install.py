@@ -87,6 +87,15 @@ def prog_ini(table, ip_servers, accounts, update_url=None, ssl=None, dns=None, l
     return "\r\n".join(lines) + "\r\n"
 
 
+def read_log(path):
+    """The service log's text (code page 1252), empty while there is none."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("cp1252", errors="replace")
+    except FileNotFoundError:
+        return ""
+
+
 # --- X display -------------------------------------------------------------------------------
 
 def start_xvfb():
@@ -184,11 +193,7 @@ class Installation:
             f.write(prog_ini(self.table, **kwargs))
 
     def log(self):
-        try:
-            with open(self.log_path, "rb") as f:
-                return f.read().decode("cp1252", errors="replace")
-        except FileNotFoundError:
-            return ""
+        return read_log(self.log_path)
 
     def service(self, *args):
         """Runs service.exe with args; returns its full exit code (via e2e_tool when present)."""

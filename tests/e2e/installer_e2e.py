@@ -54,11 +54,7 @@ class Installed:
         return os.path.join(self.dir, *parts)
 
     def log(self):
-        try:
-            with open(self.log_path, "rb") as f:
-                return f.read().decode("cp1252", errors="replace")
-        except FileNotFoundError:
-            return ""
+        return vk_install.read_log(self.log_path)
 
     def run(self, program, *args, timeout=180):
         """Runs a Windows program through e2e_tool; returns its full exit code."""
