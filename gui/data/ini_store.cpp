@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/runtime/product.h"
 #include "common/text/line_reader.h"
 #include "common/text/mapped_file.h"
 #include "gui/data/ini_file.h"
@@ -12,8 +13,6 @@ constexpr uint64_t kHashStart = 0x1E9DFB082CD6FF75ull;
 constexpr uint64_t kHashPrime = 0x100000001B3ull;
 constexpr size_t kLineCapacity = 2046;  // in a buffer of 2048 bytes
 
-constexpr char kIniName[] = "\\data\\prog.ini";
-constexpr char kBackupSuffix[] = ".bak";
 constexpr char kTempSuffix[] = ".tmp";
 
 bool AtEnd(const char* p, const char* end) { return p >= end || *p == '\0'; }
@@ -87,8 +86,8 @@ uint64_t NameHash(const char* text) {
 }
 
 int CompareNames(const char* a, const char* b) {
-    if (*a == '+') ++a;
-    if (*b == '+') ++b;
+    if (*a == kIpv6SectionPrefix) ++a;
+    if (*b == kIpv6SectionPrefix) ++b;
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {
@@ -112,8 +111,8 @@ const IniSection* IniStore::FindSection(const char* name) const {
 }
 
 bool IniStore::Load(const char* installDir) {
-    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniName;
-    backupPath_ = filePath_ + kBackupSuffix;
+    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniFileName;
+    backupPath_ = filePath_ + kIniBackupSuffix;
 
     MappedFile file;
     if (file.Open(filePath_.c_str()) == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/keyfile/key_file.h"
+#include "common/runtime/program_folder.h"
 #include "common/text/format.h"
 #include "gui/data/adapter_list_win32.h"
 #include "gui/data/pipe_server_win32.h"
@@ -85,7 +86,7 @@ bool TForm1::Construct() {
     RegisterWindowClass(kFormClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-    if (!Create(kFormClass, kProgramTitle, WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX,
+    if (!Create(kFormClass, kWindowTitle, WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX,
                 WS_EX_APPWINDOW, x, y, kWidth, kHeight, nullptr)) {
         return false;
     }
@@ -131,7 +132,7 @@ bool TForm1::CreateControls() {
     HFONT form = formFont_.get();
 
     // The title text, transparent over the title bar; the mouse goes to the window (drag).
-    if (!label2_.Create(hwnd_, 10, 6, 250, 13, kProgramTitle, courier11_.get(), kWhite)) {
+    if (!label2_.Create(hwnd_, 10, 6, 250, 13, kWindowTitle, courier11_.get(), kWhite)) {
         return false;
     }
     SetWindowLongPtrA(label2_.hwnd(), GWLP_ID, kIdLabel2);
@@ -278,7 +279,7 @@ void TForm1::Show() {
 }
 
 void TForm1::Error(const char* text) {
-    MessageDialog(hwnd_, Notice, kProgramTitle, "%s", text);
+    MessageDialog(hwnd_, Notice, kWindowTitle, "%s", text);
     tk::Terminate();
 }
 
@@ -302,17 +303,7 @@ void TForm1::PlaceButtons() {
     buttons_[kDeleteButton].onClick = [this] { RunBusy(&TForm1::OnDeleteClick); };
 }
 
-bool TForm1::FindInstallDir() {
-    char path[256];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
-    // A path that fills the buffer may be cut and, on XP, is not terminated.
-    if (n == 0 || n >= sizeof(path)) return false;
-    char* slash = std::strrchr(path, '\\');
-    if (slash == nullptr) return false;
-    *slash = '\0';
-    std::memcpy(installDir_, path, static_cast<size_t>(slash - path) + 1);
-    return true;
-}
+bool TForm1::FindInstallDir() { return GetProgramFolder(installDir_, sizeof(installDir_)) == 0; }
 
 void TForm1::OnFormActivate() {
     // 1.
@@ -410,7 +401,7 @@ void TForm1::OnFormActivate() {
                       "Programms. Die Hilfe erreichen Sie \xFC"
                       "ber das Fragezeichen oben im "
                       "Rand.",
-                      kProgramTitle);
+                      kWindowTitle);
     } else {
         services_->ShowServiceState(kServiceName, true, kCommandNone);
     }
@@ -723,7 +714,7 @@ void TForm1::AddTrayIcon(const char* iconName) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAYNOTIFY;
     data.hIcon = icon;
-    lstrcpynA(data.szTip, kProgramTitle, sizeof(data.szTip));
+    lstrcpynA(data.szTip, kWindowTitle, sizeof(data.szTip));
     if (Shell_NotifyIconA(NIM_ADD, &data)) trayIconAdded_ = true;
     DestroyIcon(icon);
 }
@@ -787,10 +778,10 @@ void TForm1::OnImage10Click() {
 }
 
 void TForm1::OnImage11Click() {
-    MessageDialog(hwnd_, Notice, kProgramTitle,
+    MessageDialog(hwnd_, Notice, kWindowTitle,
                   "%s\\Version 1.0.4\\Dynamische DNS Eintr\xE4ge f\xFCr IPV4 und IPV6 bei "
                   "www.reveve.example\\Konten, Service und Statusmeldungen in einem Fenster",
-                  kProgramTitle);
+                  kWindowTitle);
 }
 
 void TForm1::OnLabel6Click() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "common/runtime/product.h"
 #include "gui/data/account_editor.h"
 #include "gui/data/adapter_tree.h"
 #include "gui/data/ini_store.h"
@@ -25,7 +26,6 @@
 
 constexpr UINT WM_TRAYNOTIFY = WM_USER + 101;  // 1125; second parameter: the mouse message
 constexpr UINT kTrayIconId = 1225;
-constexpr char kProgramTitle[] = "Vorlanek RevEve Updater";
 constexpr char kFormClass[] = "TForm1";
 
 // Control identifiers (the window's children can be found by them).

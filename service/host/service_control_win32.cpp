@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/runtime/program_folder.h"
 #include "service/config/service_log.h"
 #include "service/host/command_line.h"
 #include "service/host/service_control.h"
@@ -59,9 +60,8 @@ void StartAndWait(SC_HANDLE service) {
 }  // namespace
 
 void InitProgramPaths() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) path[0] = '\0';
+    char path[kProgramPathSize];
+    GetProgramPath(path, sizeof(path));  // empty when unknown: no quoted path, no log
     QuotedProgramPath(path, programPath, sizeof(programPath));
     SetLogPath(LogPathForProgram(path).c_str());
 }

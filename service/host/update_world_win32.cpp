@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/keyfile/key_file.h"
+#include "common/runtime/program_folder.h"
 #include "common/text/clock.h"
 #include "service/config/service_log.h"
 #include "service/config/settings.h"
@@ -50,15 +51,7 @@ class PlatformWorld : public UpdateWorld {
         winsockStarted_ = error == 0;
         return error;
     }
-    uint32_t GetModulePath(char* path, size_t size) override {
-        DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
-        if (length == 0) return GetLastError();
-        if (length >= size) {
-            path[0] = '\0';
-            return ERROR_INSUFFICIENT_BUFFER;
-        }
-        return 0;
-    }
+    uint32_t GetModulePath(char* path, size_t size) override { return GetProgramPath(path, size); }
     bool LoadKeyFile(const char* installDir) override { return ::LoadKeyFile(installDir); }
     int LoadIniData(const char* installDir, ServiceSettings* settings) override {
         return ::LoadIniData(installDir, settings);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/runtime/program_folder.h"
 #include "common/text/format.h"
 #include "common/text/whole_file.h"
 #include "service/config/service_log.h"
@@ -121,9 +122,8 @@ const char* VersionLabel(int level) {
 }  // namespace
 
 int LoadTls(int level, char* message, size_t size) {
-    char program[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    program[length < MAX_PATH ? length : MAX_PATH] = '\0';
+    char program[kProgramPathSize];
+    GetProgramPath(program, sizeof(program));  // empty when unknown: an invalid path below
     return LoadTlsFrom(program, level, message, size);
 }
 
@@ -144,14 +144,10 @@ int LoadTlsFrom(const char* programPath, int level, char* message, size_t size) 
     char directory[MAX_PATH + 1];
     const char* path = programPath != nullptr ? programPath : "";
     if (*path == '"') ++path;
-    const char* lastSlash = std::strrchr(path, '\\');
-    const size_t cut = lastSlash != nullptr ? static_cast<size_t>(lastSlash - path) : 0;
-    if (lastSlash == nullptr || cut >= sizeof(directory)) {
+    if (FolderOfProgram(path, directory, sizeof(directory)) != 0) {
         Format(message, size, "SSL invalid path to .dll file");
         return 0;
     }
-    std::memcpy(directory, path, cut);
-    directory[cut] = '\0';
 
     char library[MAX_PATH + 32];
     Format(library, sizeof(library), "%s\\libssl-1_1.dll", directory);
