@@ -66,14 +66,14 @@ void ServeClient(PipeServerContext& context, StatusPipeServer& pipe, Waiter& wai
 }  // namespace
 
 void PipeServerThread(PipeServerContext& context, StatusPipeServer& pipe, Waiter& waiter) {
-    StatusScreen* screen = context.screen;
+    StatusHandOver* display = context.display;
     if (!pipe.Create()) {
         char text[64];
         Format(text, sizeof(text), "CreateNamedPipe() error: %u", pipe.LastError());
-        if (screen != nullptr) screen->SetStatusLine(text);
+        if (display != nullptr) display->SetStatusLine(text);
         return;
     }
-    if (screen != nullptr) screen->SetStatusLine("Wait for messages of the service ...");
+    if (display != nullptr) display->SetStatusLine("Wait for messages of the service ...");
     context.connectionState = 0;
 
     while (!context.ShuttingDown()) {
@@ -107,5 +107,5 @@ void PipeServerThread(PipeServerContext& context, StatusPipeServer& pipe, Waiter
     pipe.Flush();
     pipe.Disconnect();
     pipe.Close();
-    if (screen != nullptr) screen->SetStatusLine("Server stopped");
+    if (display != nullptr) display->SetStatusLine("Server stopped");
 }

@@ -24,6 +24,7 @@ const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
 const UINT kActivateLater = WM_APP + 1;
+const UINT kStatusToken = WM_APP + 2;  // first parameter: a StatusHandOver token
 
 const char kButtonCaptions[kButtonCount][20] = {
     "Install Service", "Uninstall Service", "Start Service",
@@ -72,6 +73,9 @@ TForm1::TForm1()
       serviceSide_(new ServiceSide(*this)),
       adapterSide_(new AdapterSide(*this)),
       statusSide_(new StatusSide(*this)),
+      statusDisplay_(new StatusHandOver(
+          statusSide_.get(), &shuttingDown_,
+          [this](uint32_t token) { return PostMessageA(hwnd_, kStatusToken, token, 0) != 0; })),
       scm_(new SystemServiceControl),
       adapters_(new SystemAdapterSource) {}
 
@@ -334,7 +338,7 @@ void TForm1::OnFormActivate() {
     if (statusEvent_ == nullptr) return Error("Error: CreateEvent() failed");
     guardSide_.reset(new PlainListGuard(statusEvent_.get(), &shuttingDown_));
     pipeContext_.guard = guardSide_.get();
-    pipeContext_.screen = statusSide_.get();
+    pipeContext_.display = statusDisplay_.get();
     pipeContext_.shuttingDown = &shuttingDown_;
     editor_.reset(new AccountEditor(&store_, editorSide_.get(), statusEvent_.get(), &shuttingDown_,
                                     [] { tk::ProcessMessages(); }));
@@ -448,15 +452,20 @@ void TForm1::OnFormClose() {
     if (pipeThread_ != INVALID_HANDLE_VALUE) {
         WakePipeServer();
         tk::ProcessMessages();
-        // Messages the pipe thread sends to this window are handled while waiting for it.
+        // The status line's last texts are shown while waiting for the thread; nothing else is
+        // handled now.
         const DWORD until = GetTickCount() + 10000;
         for (;;) {
             const DWORD now = GetTickCount();
             const DWORD left = static_cast<int>(until - now) > 0 ? until - now : 0;
-            const DWORD r = MsgWaitForMultipleObjects(1, &pipeThread_, FALSE, left, QS_SENDMESSAGE);
+            const DWORD r = MsgWaitForMultipleObjects(1, &pipeThread_, FALSE, left,
+                                                      QS_SENDMESSAGE | QS_POSTMESSAGE);
             if (r == WAIT_OBJECT_0 + 1) {
                 MSG msg;
                 PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles the sent messages
+                while (PeekMessageA(&msg, hwnd_, kStatusToken, kStatusToken, PM_REMOVE)) {
+                    DispatchMessageA(&msg);
+                }
                 continue;
             }
             if (r != WAIT_OBJECT_0) tk::Terminate();
@@ -645,8 +654,10 @@ void TForm1::OnListViewLeft() { editor_->OnListViewMouseDown(true, false); }
 void TForm1::OnListViewRight() { editor_->OnListViewMouseDown(false, true); }
 
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (RunSentChange(message, lParam)) return 0;
     switch (message) {
+        case kStatusToken:
+            statusDisplay_->Apply(static_cast<uint32_t>(wParam));
+            return 0;
         case WM_QUERYENDSESSION:
             RequestClose();
             return 1;

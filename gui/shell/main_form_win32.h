@@ -80,9 +80,6 @@ class TForm1 : public tk::Window {
 
     bool ShuttingDown() const { return shuttingDown_; }
 
-    // Runs a change on the window thread (a sent message when called from another thread).
-    void OnWindowThread(const std::function<void()>& change);
-
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -98,7 +95,6 @@ class TForm1 : public tk::Window {
     friend class StatusSide;
 
     void SetMessageLineIdle();
-    bool RunSentChange(UINT message, LPARAM lParam);
     bool CreateControls();
     void Error(const char* text);
     bool FindInstallDir();
@@ -175,6 +171,7 @@ class TForm1 : public tk::Window {
     std::unique_ptr<ServiceSide> serviceSide_;
     std::unique_ptr<AdapterSide> adapterSide_;
     std::unique_ptr<StatusSide> statusSide_;
+    std::unique_ptr<StatusHandOver> statusDisplay_;
     std::unique_ptr<PlainListGuard> guardSide_;
     std::unique_ptr<ServiceControlManager> scm_;
     std::unique_ptr<AdapterSource> adapters_;

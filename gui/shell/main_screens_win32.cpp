@@ -6,8 +6,6 @@
 
 namespace {
 
-const UINT kRunOnWindowThread = WM_APP + 2;
-
 std::string WindowText(HWND hwnd) {
     char text[512];
     const int n = tk::GetText(hwnd, text, sizeof(text));
@@ -37,20 +35,6 @@ void SetRedraw(HWND hwnd, bool on) {
 }
 
 }  // namespace
-
-void TForm1::OnWindowThread(const std::function<void()>& change) {
-    if (GetCurrentThreadId() == windowThread_ || hwnd_ == nullptr) {
-        change();
-        return;
-    }
-    SendMessageA(hwnd_, kRunOnWindowThread, 0, reinterpret_cast<LPARAM>(&change));
-}
-
-bool TForm1::RunSentChange(UINT message, LPARAM lParam) {
-    if (message != kRunOnWindowThread) return false;
-    (*reinterpret_cast<const std::function<void()>*>(lParam))();
-    return true;
-}
 
 void TForm1::SetMessageLineIdle() {
     label6_.SetText("...");
@@ -264,38 +248,25 @@ void TForm1::AdapterSide::Notice(const char* text, const char* caption) {
     MessageDialog(form_.hwnd_, ::Notice, caption, "%s", text);
 }
 
-// --- the status display (called on the pipe thread) -------------------------------------------
+// --- the status display (on the window thread) ------------------------------------------------
 
-void TForm1::StatusSide::SetStatusLine(const char* text) {
-    std::string copy = text;
-    form_.OnWindowThread([&] { form_.label4_.SetText(copy.c_str()); });
-}
+void TForm1::StatusSide::SetStatusLine(const char* text) { form_.label4_.SetText(text); }
 
 void TForm1::StatusSide::SetMessageLine(const char* text, bool error) {
-    std::string copy = text;
-    form_.OnWindowThread([&] {
-        form_.label6_.SetText(copy.c_str());
-        form_.label6_.SetColour(error ? RGB(255, 0, 0) : RGB(0, 0, 0));
-        tk::SetWindowCursor(form_.label6_.hwnd(), error ? tk::kHandCursor : 0);
-    });
+    form_.label6_.SetText(text);
+    form_.label6_.SetColour(error ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    tk::SetWindowCursor(form_.label6_.hwnd(), error ? tk::kHandCursor : 0);
 }
 
 size_t TForm1::StatusSide::ItemCount() {
-    size_t count = 0;
-    form_.OnWindowThread([&] { count = static_cast<size_t>(form_.editorSide_->ItemCount()); });
-    return count;
+    return static_cast<size_t>(form_.editorSide_->ItemCount());
 }
 
 std::string TForm1::StatusSide::ItemKey(size_t index) {
-    std::string key;
-    form_.OnWindowThread([&] { key = ItemText(form_.listView1_, static_cast<int>(index), 2); });
-    return key;
+    return ItemText(form_.listView1_, static_cast<int>(index), 2);
 }
 
 void TForm1::StatusSide::SetItemStatus(size_t index, int imageIndex, const char* text) {
-    std::string copy = text;
-    form_.OnWindowThread([&] {
-        form_.editorSide_->SetItemImage(static_cast<int>(index), imageIndex);
-        form_.editorSide_->SetItemStatus(static_cast<int>(index), copy);
-    });
+    form_.editorSide_->SetItemImage(static_cast<int>(index), imageIndex);
+    form_.editorSide_->SetItemStatus(static_cast<int>(index), text);
 }
