@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/application_win32.h"
+#include "gui/toolkit/cursors_win32.h"
+#include "gui/toolkit/gdi_win32.h"
+#include "gui/toolkit/hints_win32.h"
 #include "gui/toolkit/window_win32.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/runtime/xp_compat.h"
 #include "gui/shell/main_form_win32.h"
-#include "gui/toolkit/window_win32.h"
+#include "gui/toolkit/application_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitXpCompat();

@@ -1,6 +1,7 @@
 #include "gui/toolkit/widgets_win32.h"
 
-#include <commctrl.h>
+#include "gui/toolkit/control_win32.h"
+#include "gui/toolkit/cursors_win32.h"
 
 namespace tk {
 
@@ -105,24 +106,10 @@ LRESULT Image::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             HDC hdc = BeginPaint(hwnd_, &ps);
             RECT client;
             GetClientRect(hwnd_, &client);
-            if (bitmap_ || icon_ == nullptr)
-                FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
+            FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
             if (bitmap_) {
-                BITMAP info;
-                GetObjectA(bitmap_.get(), sizeof(info), &info);
-                HDC memory = CreateCompatibleDC(hdc);
-                HGDIOBJ old = SelectObject(memory, bitmap_.get());
-                if (stretch_) {
-                    SetStretchBltMode(hdc, COLORONCOLOR);
-                    StretchBlt(hdc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth,
-                               info.bmHeight, SRCCOPY);
-                } else {
-                    BitBlt(hdc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-                }
-                SelectObject(memory, old);
-                DeleteDC(memory);
+                DrawBitmap(hdc, bitmap_.get(), client, stretch_);
             } else if (icon_ != nullptr) {
-                FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
                 DrawIconEx(hdc, 0, 0, icon_, client.right, client.bottom, 0, nullptr, DI_NORMAL);
             }
             EndPaint(hwnd_, &ps);
@@ -158,10 +145,6 @@ bool Panel::Create(HWND parent, int x, int y, int width, int height) {
     return Window::Create(kPanelClass, "",
                           WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
                           x, y, width, height, parent);
-}
-
-LRESULT Panel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return Window::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace tk

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/shell/dialog_form_win32.h"
+#include "gui/toolkit/gdi_win32.h"
 #include "gui/toolkit/window_win32.h"
 #include "gui_probe.h"
 
