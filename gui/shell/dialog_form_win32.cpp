@@ -72,10 +72,8 @@ class TDialogForm : public tk::Window {
                 return 1;
             }
             case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC hdc = BeginPaint(hwnd_, &ps);
-                OnDialogFormPaint(hdc);
-                EndPaint(hwnd_, &ps);
+                tk::PaintScope paint(hwnd_);
+                OnDialogFormPaint(paint.dc());
                 return 0;
             }
             case WM_SETCURSOR:

@@ -294,10 +294,8 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (constructed_) OnFormActivate();
             return 0;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            title_.Paint(hdc);
-            EndPaint(hwnd_, &ps);
+            tk::PaintScope paint(hwnd_);
+            title_.Paint(paint.dc());
             return 0;
         }
         case WM_MOUSEMOVE:

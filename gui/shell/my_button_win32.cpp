@@ -135,10 +135,8 @@ LRESULT TMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsWindowVisible(hwnd_)) OnButtonShow();
             break;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            OnButtonPaint(hdc);
-            EndPaint(hwnd_, &ps);
+            tk::PaintScope paint(hwnd_);
+            OnButtonPaint(paint.dc());
             return 0;
         }
         case WM_ENABLE:

@@ -34,6 +34,25 @@ class Gdi {
     T object_ = nullptr;
 };
 
+// One WM_PAINT: BeginPaint at the start, EndPaint at the end.
+class PaintScope {
+  public:
+    explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {
+        GetClientRect(hwnd, &client_);
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { EndPaint(hwnd_, &paint_); }
+    HDC dc() const { return dc_; }
+    const RECT& client() const { return client_; }
+
+  private:
+    HWND hwnd_;
+    PAINTSTRUCT paint_;
+    HDC dc_;
+    RECT client_;
+};
+
 // A memory device context compatible with another, deleted at the end.
 class MemoryDc {
   public:

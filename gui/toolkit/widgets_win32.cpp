@@ -37,10 +37,9 @@ LRESULT Label::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            RECT client;
-            GetClientRect(hwnd_, &client);
+            PaintScope paint(hwnd_);
+            HDC hdc = paint.dc();
+            RECT client = paint.client();
             if (background_) {
                 POINT origin = {0, 0};
                 MapWindowPoints(hwnd_, GetParent(hwnd_), &origin, 1);
@@ -59,7 +58,6 @@ LRESULT Label::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SelectObject(hdc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
             DrawTextA(hdc, text, n, &client, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             SelectObject(hdc, old);
-            EndPaint(hwnd_, &ps);
             return 0;
         }
         case WM_SETTEXT: {
@@ -102,17 +100,15 @@ LRESULT Image::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            RECT client;
-            GetClientRect(hwnd_, &client);
-            FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
+            PaintScope paint(hwnd_);
+            const RECT& client = paint.client();
+            FillRect(paint.dc(), &client, GetSysColorBrush(COLOR_BTNFACE));
             if (bitmap_) {
-                DrawBitmap(hdc, bitmap_.get(), client, stretch_);
+                DrawBitmap(paint.dc(), bitmap_.get(), client, stretch_);
             } else if (icon_ != nullptr) {
-                DrawIconEx(hdc, 0, 0, icon_, client.right, client.bottom, 0, nullptr, DI_NORMAL);
+                DrawIconEx(paint.dc(), 0, 0, icon_, client.right, client.bottom, 0, nullptr,
+                           DI_NORMAL);
             }
-            EndPaint(hwnd_, &ps);
             return 0;
         }
         case WM_SETCURSOR:
