@@ -13,10 +13,11 @@
 #include "gui/toolkit/application_win32.h"
 #include "gui/toolkit/control_win32.h"
 #include "gui/toolkit/cursors_win32.h"
+#include "gui/toolkit/private_message_win32.h"
 
 namespace {
 
-const UINT kActivateLater = WM_APP + 1;
+const UINT kActivateLater = WM_APP + 1;  // a private message
 constexpr DWORD kPipeThreadWaitMs = 10000;
 
 }  // namespace
@@ -95,7 +96,7 @@ void TForm1::Show() {
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
     // Activation normally follows the first WM_ACTIVATE; this makes sure it runs once anyway.
-    PostMessageA(hwnd_, kActivateLater, 0, 0);
+    tk::PostPrivate(hwnd_, kActivateLater, 0);
 }
 
 void TForm1::OnFormActivate() {
@@ -285,13 +286,13 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RequestClose();
             return 1;
         case WM_SHOWDIALOG:
-            if (lParam != 0) ShowDialogRequest(*reinterpret_cast<DialogRequest*>(lParam));
+            OnShowDialogMessage(wParam, lParam);
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE && constructed_) OnFormActivate();
             break;
         case kActivateLater:
-            if (constructed_) OnFormActivate();
+            if (constructed_ && tk::IsPrivate(lParam)) OnFormActivate();
             return 0;
         case WM_PAINT: {
             tk::PaintScope paint(hwnd_);

@@ -6,10 +6,11 @@
 #include "gui/shell/program_resources_win32.h"
 #include "gui/toolkit/control_win32.h"
 #include "gui/toolkit/cursors_win32.h"
+#include "gui/toolkit/private_message_win32.h"
 
 namespace {
 
-const UINT kStatusToken = WM_APP + 2;  // first parameter: a token of the hand-over
+const UINT kStatusToken = WM_APP + 2;  // a private message: a token of the hand-over
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 constexpr int kPanelWidth = 357;
@@ -74,13 +75,13 @@ bool StatusPanel::Create(HWND form, tk::Hints& hints, HFONT font) {
 void StatusPanel::Attach(tk::ListView* list, const std::atomic<bool>* shuttingDown) {
     screen_.reset(new StatusView(label4_, label6_, *list));
     display_.reset(new StatusHandOver(screen_.get(), shuttingDown, [this](uint32_t token) {
-        return PostMessageA(hwnd_, kStatusToken, token, 0) != 0;
+        return tk::PostPrivate(hwnd_, kStatusToken, token);
     }));
 }
 
 LRESULT StatusPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kStatusToken) {
-        if (display_) display_->Apply(static_cast<uint32_t>(wParam));
+        if (display_ && tk::IsPrivate(lParam)) display_->Apply(static_cast<uint32_t>(wParam));
         return 0;
     }
     return tk::Panel::OnMessage(message, wParam, lParam);

@@ -20,7 +20,7 @@ class Owner : public tk::Window {
   public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_SHOWDIALOG) {
-            ShowDialogRequest(*reinterpret_cast<DialogRequest*>(lParam));
+            OnShowDialogMessage(wParam, lParam);
             return 0;
         }
         return Window::OnMessage(message, wParam, lParam);
