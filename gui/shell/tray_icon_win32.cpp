@@ -29,7 +29,7 @@ class SystemNotifyArea : public NotifyArea {
   public:
     SystemNotifyArea(HWND form, const char* iconName) : form_(form), iconName_(iconName) {}
 
-    bool AddIcon() override {
+    bool PutIcon() override {
         HICON icon = LoadProgramIcon(iconName_, 16);
         if (icon == nullptr) return false;
         NOTIFYICONDATAA data = Record();
@@ -42,13 +42,13 @@ class SystemNotifyArea : public NotifyArea {
         return added;
     }
     // Changing nothing succeeds only for an icon that is there.
-    bool IconPresent() override {
+    bool HasIcon() override {
         NOTIFYICONDATAA data = Record();
         data.uFlags = NIF_TIP;
         lstrcpynA(data.szTip, kWindowTitle, sizeof(data.szTip));
         return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
     }
-    void DeleteIcon() override {
+    void TakeIcon() override {
         NOTIFYICONDATAA data = Record();
         Shell_NotifyIconA(NIM_DELETE, &data);
     }
@@ -89,7 +89,7 @@ void TrayIcon::RemoveIcon() {
     if (state_) {
         state_->Hide();
     } else {
-        SystemNotifyArea(form_, nullptr).DeleteIcon();  // harmless without an icon
+        SystemNotifyArea(form_, nullptr).TakeIcon();  // harmless without an icon
     }
 }
 

@@ -8,10 +8,10 @@ class NotifyArea {
   public:
     virtual ~NotifyArea() = default;
     // Puts the icon in; false when the notification area refused it (or there is none).
-    virtual bool AddIcon() = 0;
+    virtual bool PutIcon() = 0;
     // True while the icon is there (it goes with Explorer when Explorer ends).
-    virtual bool IconPresent() = 0;
-    virtual void DeleteIcon() = 0;
+    virtual bool HasIcon() = 0;
+    virtual void TakeIcon() = 0;
 };
 
 class TrayState {

@@ -10,16 +10,16 @@ namespace {
 // The notification area as a script: whether it takes the icon, and whether the icon is there.
 class ScriptedArea : public NotifyArea {
   public:
-    bool AddIcon() override {
+    bool PutIcon() override {
         calls.push_back("add");
         present = takes;
         return takes;
     }
-    bool IconPresent() override {
+    bool HasIcon() override {
         calls.push_back("present?");
         return present;
     }
-    void DeleteIcon() override {
+    void TakeIcon() override {
         calls.push_back("delete");
         present = false;
     }
