@@ -26,8 +26,7 @@ constexpr uint32_t kPipeReceiveMax = 1023;  // bytes read at once; a NUL fits af
 constexpr uint32_t kPipeClientTimeoutMs = 2000;
 
 // The status line while another program holds the pipe's name.
-constexpr char kTextPipeOwnedByOther[] =
-    "Pipe in use by another program - no messages of the service";
+constexpr char kTextPipeOwnedByOther[] = "Another program holds the pipe - no messages";
 
 // The server end of the status pipe, one method per call. A failing call leaves its error
 // number for LastError.
