@@ -242,10 +242,12 @@ TEST_F(PipeServerWin, TheServiceSenderIsServedAndShown) {
 
 TEST_F(PipeServerWin, MalformedRequestsAreAnsweredNo) {
     Start();
-    const char* requests[] = {"5b5d", "5b0f0000000000", "5b0f00000000005", "zz",
-                              "5b1b000000c8005d"};
-    for (const char* request : requests) {
-        SCOPED_TRACE(request);
+    // The last one is longer than a read: its rest is dropped and it is refused once.
+    const std::string requests[] = {
+        "5b5d", "5b0f0000000000",   "5b0f00000000005",
+        "zz",   "5b1b000000c8005d", "5b" + std::string(3000, '0') + "5d"};
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, 20));
         EXPECT_EQ("NO", Call(request));
     }
     EXPECT_EQ("OK", Call("5B0F00000000005D"));
