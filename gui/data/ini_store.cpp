@@ -95,7 +95,7 @@ const IniSection* IniStore::FindSection(const char* name) const {
     return const_cast<IniStore*>(this)->FindSection(name);
 }
 
-bool IniStore::ReadFile(std::vector<IniSection>* sections) {
+bool IniStore::ReadIniFile(std::vector<IniSection>* sections) {
     MappedFile file;
     if (file.Open(filePath_.c_str()) == nullptr) return false;
     problem_ = CheckIniText(file.Data(), file.Size());
@@ -150,7 +150,7 @@ bool IniStore::Load(const char* installDir) {
     IniFileStamp stamp;
     const bool stampKnown = files_->Stamp(filePath_.c_str(), &stamp);
     std::vector<IniSection> sections;
-    if (!ReadFile(&sections)) {
+    if (!ReadIniFile(&sections)) {
         // A later save must look at the file again rather than trust the content held.
         stampKnown_ = false;
         return false;
@@ -174,7 +174,7 @@ bool IniStore::Save() {
     if (files_->Stamp(filePath_.c_str(), &now) && now.size != 0 &&
         (!stampKnown_ || now != stamp_)) {
         std::vector<IniSection> onDisk;
-        if (!ReadFile(&onDisk)) return false;
+        if (!ReadIniFile(&onDisk)) return false;
         sections_ = std::move(onDisk);
         for (const Change& change : changes_) Apply(change);
         readAgain_ = true;

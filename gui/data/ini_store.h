@@ -109,7 +109,7 @@ class IniStore {
     const IniSection* FindSection(const char* name) const;
     // Reads the file at filePath_ into sections; false (problem_ set when it is not text the
     // programs can read) when it cannot be read.
-    bool ReadFile(std::vector<IniSection>* sections);
+    bool ReadIniFile(std::vector<IniSection>* sections);
     void Apply(const Change& change);
 
     IniFileAccess* files_;
