@@ -2,6 +2,7 @@
 
 #include "common/runtime/product.h"
 #include "common/text/format.h"
+#include "gui/data/ini_notices.h"
 #include "gui/data/ini_store.h"
 
 const char kTextNoEvent[] = "Error: CreateEvent() failed";
@@ -43,12 +44,18 @@ StartUpResult RunStartUp(const StartUpSteps& steps, IniStore& store) {
     if (!steps.startWinsock()) return Fail(steps, kTextNoWinsock);
     if (!steps.loadSettings()) {
         steps.endWinsock();
+        // A file that is not our text is left alone: the program ends before any save.
+        if (store.Problem() != IniTextProblem::kNone) {
+            return Fail(steps, UnreadableIniNotice(store.Problem()).c_str());
+        }
         return Fail(steps, kTextNoSettings);
     }
     // A file without the first start's date is a first start: the date is written at once.
     const bool firstStart = !store.HasKey(kInstallSection, kDateKey);
-    if (firstStart) {
-        store.SetValue(kInstallSection, kDateKey, steps.localDateTime().c_str(), true);
+    if (firstStart &&
+        !store.SetValue(kInstallSection, kDateKey, steps.localDateTime().c_str(), true)) {
+        // Until the date is written every start counts as the first one: the user must know.
+        steps.notice(SaveFailedNotice(store, kTextInstallDateNotSaved).c_str(), kProductName);
     }
     steps.setLogSwitch(store.HasKey(kLogSection, kLogKey));
     steps.refreshAccountList();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/runtime/product.h"
+#include "fakes/failing_ini_file.h"
+#include "gui/data/ini_notices.h"
 #include "gui/data/ini_store.h"
 #include "temp_dir.h"
 
@@ -51,7 +53,8 @@ class ScriptedStart {
     Strings calls;
     Strings notices;
     TempDir dir;
-    IniStore store;
+    FailingIniFile files;  // fails nothing unless a test says so
+    IniStore store{&files};
     StartUpSteps steps;
 
   private:
@@ -131,6 +134,33 @@ TEST(StartUp, TheFirstFailingCheckEndsTheStartWithItsNotice) {
         EXPECT_EQ(row.steps, start.calls);
         EXPECT_EQ((Strings{std::string(kProductName) + "|" + row.notice}), start.notices);
     }
+}
+
+TEST(StartUp, AProgIniThatIsNotTextEndsTheStartAndStaysAsItIs) {
+    const std::string utf16 = std::string("\xFF\xFE[\0#\0i\0n\0s\0t\0]\0", 16);
+    ScriptedStart start(nullptr);
+    start.dir.Put("data/prog.ini", utf16);
+    EXPECT_EQ(StartUpResult::kEnded, start.Run());
+    EXPECT_EQ((Strings{"guard", "folder", "key", "winsock", "settings", "end winsock", "notice",
+                       "terminate"}),
+              start.calls);
+    EXPECT_EQ(
+        (Strings{std::string(kProductName) + "|" + UnreadableIniNotice(IniTextProblem::kUtf16)}),
+        start.notices);
+    EXPECT_EQ(utf16, ReadFileBytes(start.dir.Path() + "/data/prog.ini"));
+}
+
+TEST(StartUp, AFirstStartThatCannotWriteItsDateSaysSo) {
+    ScriptedStart start(kFirstIni);
+    start.files.failAt = FailingIniFile::Step::kCreate;
+    EXPECT_EQ(StartUpResult::kFirstStart, start.Run());
+    EXPECT_EQ((Strings{"guard", "folder", "key", "winsock", "settings", "date", "notice", "log off",
+                       "list", "tray", "notice"}),
+              start.calls);
+    ASSERT_EQ(2u, start.notices.size());
+    EXPECT_EQ(std::string(kProductName) + "|" + kTextInstallDateNotSaved, start.notices[0]);
+    EXPECT_EQ(0u, start.notices[1].find("(default)|Sie haben den")) << start.notices[1];
+    EXPECT_EQ(kFirstIni, ReadFileBytes(start.dir.Path() + "/data/prog.ini"));
 }
 
 TEST(StartUp, TheLogSwitchShowsTheStoredFlag) {
