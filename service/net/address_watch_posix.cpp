@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "service/net/address_watch.h"
 #include "service/net/stop_event.h"
@@ -47,10 +48,13 @@ bool DrainWatch() {
             return changed;
         }
         if (got == 0) return changed;
-        const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
-        int left = static_cast<int>(got);
-        for (; NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
-            switch (message->nlmsg_type) {
+        const size_t length = static_cast<size_t>(got);
+        size_t at = 0;
+        while (at + sizeof(nlmsghdr) <= length) {
+            nlmsghdr header;
+            std::memcpy(&header, buffer + at, sizeof(header));
+            if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > length - at) break;
+            switch (header.nlmsg_type) {
                 case RTM_NEWADDR:
                 case RTM_DELADDR:
                 case RTM_NEWLINK:
@@ -60,6 +64,7 @@ bool DrainWatch() {
                 default:
                     break;
             }
+            at += NLMSG_ALIGN(header.nlmsg_len);
         }
     }
 }
