@@ -17,11 +17,13 @@ HANDLE wakeEvent = nullptr;  // auto-reset; set by the posting threads
 volatile LONG reportPending = 0;
 volatile LONG reloadPending = 0;
 
-// The pending change notification. The OVERLAPPED lives as long as the process, so a request
-// the system has not finished cancelling can never write into freed memory.
+// The pending change notification. The OVERLAPPED and its event live as long as the process,
+// so a request the system has not finished can never write into freed memory or set a closed
+// handle.
 OVERLAPPED notification = {};
 HANDLE notificationHandle = nullptr;  // the system's; never closed
 bool armed = false;
+bool stuck = false;  // a request that could not be cancelled is still out
 
 bool Arm() {
     ResetEvent(notification.hEvent);
@@ -50,6 +52,7 @@ bool PrepareWake() {
 
 bool StartAddressWatch() {
     if (armed) return true;
+    if (stuck) return false;
     if (notification.hEvent == nullptr)
         notification.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     return notification.hEvent != nullptr && Arm();
@@ -57,6 +60,7 @@ bool StartAddressWatch() {
 
 void StopAddressWatch() {
     if (armed) {
+        armed = false;
         // CancelIPChangeNotify exists from Vista on; on XP the thread that asked cancels its
         // own request (the worker asks and stops alike).
         typedef BOOL(WINAPI * CancelFunction)(LPOVERLAPPED);
@@ -65,16 +69,14 @@ void StopAddressWatch() {
                                     ? reinterpret_cast<CancelFunction>(reinterpret_cast<void*>(
                                           GetProcAddress(iphlpapi, "CancelIPChangeNotify")))
                                     : nullptr;
-        if (cancel != nullptr)
-            cancel(&notification);
-        else
-            CancelIo(notificationHandle);
-        armed = false;
-        // A request that has not ended keeps its event: it may still be set by the system.
-        if (WaitForSingleObject(notification.hEvent, kCancelWaitMs) != WAIT_OBJECT_0) return;
+        const BOOL cancelled =
+            cancel != nullptr ? cancel(&notification) : CancelIo(notificationHandle);
+        // A cancelled request ends at once. One that cannot be cancelled (Wine's stub never
+        // finishes) keeps the OVERLAPPED and its event, so it is never asked again; the stop
+        // does not wait for it.
+        if (!cancelled || WaitForSingleObject(notification.hEvent, kCancelWaitMs) != WAIT_OBJECT_0)
+            stuck = true;
     }
-    if (notification.hEvent != nullptr) CloseHandle(notification.hEvent);
-    notification.hEvent = nullptr;
     InterlockedExchange(&reportPending, 0);
 }
 
