@@ -13,7 +13,9 @@ RequestExecutionLevel admin
 
 !define PRODUCT "Vorlanek RevEve Updater"
 !define SERVICE_NAME "Vorlanek RevEve Updater"
-!define GUI_MUTEX "Vorlanek-RevEve-Updater"
+; The configuration program's single-instance mutex, exactly as it creates it: one copy per
+; machine, so a copy in any user's session counts.
+!define GUI_MUTEX "Global\Vorlanek-RevEve-Updater"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Service states of QueryServiceStatus; 0 stands for "not registered".
 !define SERVICE_STOPPED 1
@@ -97,14 +99,19 @@ FunctionEnd
     Pop $R0
 !macroend
 
-; The configuration program must not run while its files are replaced or removed.
+; The configuration program must not run while its files are replaced or removed. A copy of
+; another user's session may refuse us access to its mutex (ERROR_ACCESS_DENIED, 5): it runs too.
 !macro RefuseWhileProgramRuns
     ${Do}
-        System::Call 'kernel32::OpenMutex(i 0x00100000, i 0, t "${GUI_MUTEX}") p .r0'
+        System::Call 'kernel32::OpenMutex(i 0x00100000, i 0, t "${GUI_MUTEX}") p .r0 ?e'
+        Pop $1
         ${If} $0 P= 0
+        ${AndIf} $1 <> 5
             ${Break}
         ${EndIf}
-        System::Call 'kernel32::CloseHandle(p r0)'
+        ${If} $0 P<> 0
+            System::Call 'kernel32::CloseHandle(p r0)'
+        ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
             "Bitte schließen Sie zuerst das Programm ${PRODUCT}." /SD IDCANCEL IDRETRY +2
         Abort

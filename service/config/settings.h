@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/status/status_code.h"
+
 // Address families as the platform numbers them.
 constexpr int kFamilyIpv4 = 2;   // AF_INET
 constexpr int kFamilyIpv6 = 23;  // AF_INET6 on Windows
@@ -27,6 +29,8 @@ struct Account {
     std::string statusText;    // text of the last answer (at most 255 characters)
     uint32_t closedSince = 0;  // seconds; 0 = open
     uint32_t lastLookup = 0;   // seconds; the time of loading at first
+    // The result of the answer that set lastAddress, in both halves; 0 until the first.
+    StatusCode lastUpdateCode = 0;
 };
 
 struct ServiceSettings {
