@@ -474,6 +474,7 @@ class UpdateCycle {
                 account.statusText = old.statusText;
                 account.closedSince = old.closedSince;
                 account.lastLookup = old.lastLookup;
+                account.lastUpdateCode = old.lastUpdateCode;
                 closed[i] = j < closedCode_.size() ? closedCode_[j] : 0;
                 break;
             }

@@ -176,10 +176,11 @@ TEST_F(UpdateCycleWakeTest, NewSettingsEndThePauseAndKeepWhatTheCycleKnows) {
     EXPECT_EQ(world.events[reload + 1], "ini C:\\RevEve");
     EXPECT_EQ(world.events[reload + 2], "tls release");
     EXPECT_EQ(world.events[reload + 3], "tls load 12");
-    // a keeps the address it sent; b and c are updated.
+    // a keeps the address it sent and its result; b and c are updated.
     EXPECT_EQ(CountFrom(reload, "log Update: a.example") +
                   CountFrom(reload, "log(gap) Update: a.example"),
               0u);
+    EXPECT_EQ(CountFrom(reload, "status 200/200 [a.example] 200 - "), 1u);
     EXPECT_EQ(CountFrom(reload, "send GET /update?username=user&password=changed&domain=b."), 1u);
     EXPECT_EQ(CountFrom(reload, "send GET /update?username=user&password=secret&domain=c."), 1u);
 }
