@@ -203,6 +203,11 @@ int Report(const CommandResult& result) {
 }
 
 int Account(const CommandLine& line, const std::string& folder) {
+    // The data folder is for the daemon's user and root only; say so rather than call the
+    // key damaged.
+    const std::string data = folder + "/data";
+    if (access(data.c_str(), X_OK) != 0 && (errno == EACCES || errno == EPERM))
+        return Fail(data + ": " + Reason(errno) + " (nur root und der Benutzer des Dienstes)");
     CommandResult result;
     if (line.command == Command::kAccountList) return Report(ListAccounts(folder));
     if (line.command == Command::kAccountDelete) {
@@ -218,7 +223,6 @@ int Account(const CommandLine& line, const std::string& folder) {
         result = AddAccount(folder, input);
     }
     if (result.exitCode == 0) {
-        const std::string data = folder + "/data";
         GiveToOwnerOf(data + "/prog.ini", data);
         GiveToOwnerOf(data + "/prog.ini.bak", data);
     }
@@ -248,8 +252,12 @@ int Status(const CommandLine& line, const std::string& folder) {
     if (path.size() >= sizeof(address.sun_path)) return Fail(path + ": der Pfad ist zu lang");
     std::strcpy(address.sun_path, path.c_str());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-        return Fail("kein Dienst an " + path + " (" + Reason(errno) + ")");
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
+            return Fail(path + ": " + Reason(error) + " (nur root und der Benutzer des Dienstes)");
+        return Fail("kein Dienst an " + path + " (" + Reason(error) + ")");
+    }
 
     std::string pending;
     bool pictureDone = false;
