@@ -142,7 +142,7 @@ int LoadTlsWith(TlsLibraries* libraries, int level, char* message, size_t size) 
     const int found = BindAll(libraries);
     if (found != kTlsFunctionCount) {
         ReleaseTls();
-        Format(message, size, "SSL %s error %l", libraries->LookupName(), found);
+        Format(message, size, libraries->MissingFunctionsFormat(), found);
         return 0;
     }
     Tls.OPENSSL_init_ssl(0, nullptr);

@@ -92,8 +92,8 @@ class TlsLibraries {
     virtual void* Symbol(TlsLibrary library, const char* name) = 0;
     // Lets both go, libssl first.
     virtual void Release() = 0;
-    // How the functions are looked up, for the message when some are missing.
-    virtual const char* LookupName() const = 0;
+    // The message when required functions are missing, with "%l" for the number found.
+    virtual const char* MissingFunctionsFormat() const = 0;
 };
 
 // LoadTls on libraries: checks the level, loads, binds the table and starts the libraries.

@@ -49,7 +49,7 @@ class DlopenTlsLibraries : public TlsLibraries {
         crypto_ = nullptr;
     }
 
-    const char* LookupName() const override { return "dlsym()"; }
+    const char* MissingFunctionsFormat() const override { return "SSL dlsym() error %l"; }
 
   private:
     void* ssl_ = nullptr;

@@ -63,7 +63,9 @@ class Win32TlsLibraries : public TlsLibraries {
         crypto_ = nullptr;
     }
 
-    const char* LookupName() const override { return "GetProcAddress()"; }
+    const char* MissingFunctionsFormat() const override {
+        return "SSL GetProcAddress() error %l";
+    }
 
   private:
     std::string programPath_;
