@@ -57,8 +57,16 @@ enum LoadIniResult {
     kIniBadPassword = 9,
     kIniBadAdapterId = 10,
     kIniNoIpServer = 11,
+    // The file is not text the programs can read (common/text/ini_text.h); nothing is read.
+    kIniUtf16 = 12,      // it begins with a UTF-16 byte-order mark
+    kIniNulByte = 13,    // it holds a NUL byte
+    kIniNoSection = 14,  // it is not empty, yet holds no section header
 };
 
 // Reads installDir\data\prog.ini into settings (which the caller passes in its defaults).
-// The key table must be loaded first: credentials are unscrambled while reading.
+// The key table must be loaded first: credentials are unscrambled while reading. A UTF-8
+// byte-order mark is skipped; a line too long to read is skipped and reading goes on.
 int LoadIniData(const char* installDir, ServiceSettings* settings);
+
+// What the log says about a result of 12 to 14 (one line, no line end); null for the others.
+const char* LoadIniDataProblem(int result);

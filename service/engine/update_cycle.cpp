@@ -105,7 +105,12 @@ class UpdateCycle {
         settings_ = ServiceSettings();
         const int iniResult = world_.LoadIniData(installDir_, &settings_);
         if (iniResult != 0) {
-            Log("LoadIniData() error %l\r\n", iniResult);
+            // A file the service cannot read as text gets its reason, so the user knows what
+            // to mend; the others keep the bare code.
+            if (const char* problem = LoadIniDataProblem(iniResult))
+                Log("LoadIniData() error %l: %s\r\n", iniResult, problem);
+            else
+                Log("LoadIniData() error %l\r\n", iniResult);
             return false;
         }
 

@@ -549,6 +549,7 @@ def test_command_line(s):
     for args, password, message in [
             (["account", "add", "nodot", "--user", "u"], "p\n", "Fehlerhaft"),
             (["account", "add", DOMAIN, "--user", "u✓"], "p\n", "Codepage 1252"),
+            (["account", "add", DOMAIN, "--user", "a:b"], "p\n", "Doppelpunkt"),
             (["account", "add", DOMAIN, "--user", "u"], "", "kein Passwort"),
             (["account", "add", DOMAIN, "--user", "u"], "\n", "Das Passwort fehlt"),
             (["account", "delete", "other.example.org"], None, "Es gibt kein Konto")]:

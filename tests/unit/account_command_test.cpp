@@ -104,6 +104,8 @@ TEST_F(AccountCommandTest, RefusesWhatTheWindowRefuses) {
         {"", "u", "p", "", "Der Domainname fehlt"},
         {" ", "u", "p", "", "Der Domain / Subdomain Name ist Fehlerhaft !"},
         {"h.example.org", "  ", "p", "", "Der Benutzername fehlt"},
+        {"h.example.org", "a:b", "p", "",
+         "Der Benutzername darf keinen Doppelpunkt ( : ) enthalten !"},
         {"h.example.org", "u", "", "", "Das Passwort fehlt"},
         {"h.example.org", "u", "\t", "", "Das Passwort fehlt"},
         {"h.example.org", sixtyOne, "p", "", "Der Benutzername ist l\xC3\xA4nger als 60 Zeichen"},

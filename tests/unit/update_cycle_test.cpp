@@ -617,6 +617,10 @@ TEST_F(UpdateCycleTest, EveryStartUpFailureLeadsToFailedStart) {
          "log Load keyfile error\r\n", true},
         {"settings", [](FakeUpdateWorld& w) { w.iniResult = 7; }, "log LoadIniData() error 7\r\n",
          true},
+        {"settings saved as UTF-16", [](FakeUpdateWorld& w) { w.iniResult = kIniUtf16; },
+         "log LoadIniData() error 12: prog.ini is saved as Unicode (UTF-16) and cannot be read - "
+         "it must be ANSI text\r\n",
+         true},
         {"template",
          [](FakeUpdateWorld& w) { w.settings.updateUrlTemplate = "h/" + std::string(256, 'p'); },
          "log Parser error: url 'updateserver'\r\n", true},
