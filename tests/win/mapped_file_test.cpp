@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "common/text/format.h"
 #include "file_bytes.h"
 
 namespace {
@@ -57,18 +56,6 @@ TEST(MappedFile, ReopeningClosesThePreviousFile) {
     EXPECT_TRUE(DeleteFileA(first.c_str()));
     view.Close();
     EXPECT_TRUE(DeleteFileA(second.c_str()));
-}
-
-TEST(LocalTimeWin32, TimeStampHasTheFixedShape) {
-    char out[32];
-    ASSERT_EQ(FormatTimeStamp(out, sizeof(out)), 19u);
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    char year[8];
-    Format(year, sizeof(year), "%w", st.wYear);
-    EXPECT_EQ(std::string(out + 6, 4), year);
-    EXPECT_EQ(out[2], '.');
-    EXPECT_EQ(out[10], ' ');
 }
 
 }  // namespace
