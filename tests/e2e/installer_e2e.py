@@ -29,6 +29,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, HERE)
 
+import vk_desktop  # noqa: E402
 import vk_install  # noqa: E402
 from service_e2e import Failure, LocalProvider, check, kinds  # noqa: E402
 
@@ -272,9 +273,9 @@ def main():
         recorder.stop()
         recorder = None
         prefix.kill()
-        xvfb, display = vk_install.start_xvfb()
+        xserver = vk_desktop.Xserver(own=True)
         try:
-            prefix.env["DISPLAY"] = display
+            prefix.env = xserver.env(prefix.env)
             code = prefix.run([setup, "/S"], timeout=180).returncode
             check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
             for name, before in kept.items():
@@ -293,8 +294,7 @@ def main():
             print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
         finally:
             prefix.env.pop("DISPLAY", None)
-            xvfb.terminate()
-            xvfb.wait(10)
+            xserver.stop()
     except Failure as e:
         print("FAILED installer: %s" % e)
         print("--- service.log")

@@ -7,18 +7,13 @@
 #include "common/text/clock.h"
 #include "file_bytes.h"
 #include "service/config/service_log.h"
+#include "win/temp_path.h"
 
 namespace {
 
 const std::string kStamp = "07.12.2026 03:17:42 ";
 
 LocalTime FixedLocalTime() { return LocalTime{2026, 12, 7, 3, 17, 42}; }
-
-std::string TempPath(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof(dir), dir);
-    return std::string(dir) + name;
-}
 
 class ServiceLogFileTest : public ::testing::Test {
   protected:

@@ -6,14 +6,9 @@
 #include <string>
 
 #include "file_bytes.h"
+#include "win/temp_path.h"
 
 namespace {
-
-std::string TempPath(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof(dir), dir);
-    return std::string(dir) + name;
-}
 
 TEST(WholeFileWin32, ReadsWholeFilesAndRefusesEmptyOnes) {
     const std::string path = TempPath("vk_whole.ini");
