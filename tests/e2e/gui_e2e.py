@@ -6,7 +6,8 @@ folder, against the local provider on 127.0.0.1.
 The window is driven with real input (xdotool clicks where the window has its controls) and
 read from outside by window_probe.exe, a small program in the same Wine prefix that finds the
 window and reads its controls, the open dialog, the service's registration and the status pipe,
-all through the desktop driver (tools/vk_desktop.py); colours are read from screenshots. Screenshots of every step stay in the work folder.
+all through the desktop driver (tools/vk_desktop.py); colours are read from screenshots.
+Screenshots of every step stay in the work folder.
 """
 
 import argparse
