@@ -66,9 +66,8 @@ def image(number):
 
 
 EDIT1, EDIT2, EDIT3 = ID["Edit1"], ID["Edit2"], ID["Edit3"]
-COMBOBOX1, CHECKBOX1, STATICTEXT4 = ID["ComboBox1"], ID["CheckBox1"], ID["StaticText4"]
-LISTVIEW1, TREEVIEW1, PANEL1 = ID["ListView1"], ID["TreeView1"], ID["Panel1"]
-LABEL2, LABEL4, LABEL6 = ID["Label2"], ID["Label4"], ID["Label6"]
+COMBOBOX1, STATICTEXT4, PANEL1 = ID["ComboBox1"], ID["StaticText4"], ID["Panel1"]
+LABEL4, LABEL6 = ID["Label4"], ID["Label6"]
 INSTALL, UNINSTALL = ID["ButtonInstall"], ID["ButtonUninstall"]
 START, STOP = ID["ButtonStart"], ID["ButtonStop"]
 SAVE, DELETE = ID["ButtonSave"], ID["ButtonDelete"]
@@ -203,7 +202,7 @@ class Probe:
 
 class Window:
     """One reading of the main window: controls by id, list items, the open dialog. Rectangles
-    are (left, top, right, bottom) on the screen unless named otherwise."""
+    are (left, top, right, bottom) on the screen."""
 
     def __init__(self, data):
         self.data = data
@@ -212,7 +211,6 @@ class Window:
         self.items = data.get("items") or []
         self.dialog = data.get("dialog")
         self.rect = data.get("rect") or [0, 0, 0, 0]
-        self.left, self.top = self.rect[0], self.rect[1]
 
     def text(self, control):
         return self.controls.get(control, {}).get("text")
@@ -241,17 +239,10 @@ class Window:
             raise KeyError("the window has no control %d" % control)
         return tuple(self.controls[control]["rect"])
 
-    def rect_in_window(self, control):
-        left, top, right, bottom = self.screen_rect(control)
-        return (left - self.left, top - self.top, right - self.left, bottom - self.top)
-
     def centre(self, control):
         """The screen position of a control's centre."""
         left, top, right, bottom = self.screen_rect(control)
         return (left + right) // 2, (top + bottom) // 2
-
-    def screen(self, x, y):
-        return self.left + x, self.top + y
 
     def __str__(self):
         if not self.found:
