@@ -72,6 +72,8 @@ INSTALL, UNINSTALL = ID["ButtonInstall"], ID["ButtonUninstall"]
 START, STOP = ID["ButtonStart"], ID["ButtonStop"]
 SAVE, DELETE = ID["ButtonSave"], ID["ButtonDelete"]
 SERVICE_BUTTONS = (INSTALL, UNINSTALL, START, STOP)
+# Every control of the window by its identifier.
+CONTROLS = frozenset(ID.values()) | {image(n) for n in range(1, 12)}
 # The marks of the title bar, right to left.
 CLOSE_MARK, MINIMISE_MARK, HELP_MARK, LOG_MARK, INFO_MARK = (image(n) for n in range(7, 12))
 
@@ -280,9 +282,14 @@ class Desktop:
         return self.probe.wait(predicate, timeout, what)
 
     def wait_ready(self, timeout=60):
-        """The window once shown and its first activation placed the buttons."""
-        return self.wait(lambda w: w.found and w.visible() and w.visible(DELETE), timeout,
-                         "the window ready for input")
+        """The window once shown, its first activation having placed the buttons, and every
+        control read. (A reading taken while the activation runs may list only some of them.)"""
+        try:
+            return self.wait(lambda w: w.found and w.visible() and w.visible(DELETE) and
+                             CONTROLS <= set(w.controls), timeout, "the window ready for input")
+        except TimeoutError as e:
+            missing = sorted(CONTROLS - set(self.window().controls))
+            raise TimeoutError("%s; controls never read: %s" % (e, missing)) from None
 
     def click(self, target):
         """A real click at a control's centre, as the window has it now, or at a screen

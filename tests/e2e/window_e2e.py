@@ -72,13 +72,12 @@ def test_type_save_answer(args):
         s.start()
         w = s.wait_ready()
         # The driver reads the control identifiers from the C++ enum: every one names a control
-        # of the running window, and every child of the window has a name (but the list
-        # view's own header, which has no identifier).
-        named = set(desk.ID.values()) | {desk.image(n) for n in range(1, 12)}
+        # of the running window (the window is ready once it has read them all), and every
+        # child of the window has a name but the list view's own header, which has none.
         children = set(w.controls) - {0}
-        check(named == children, "the driver's control identifiers and the window differ",
-              "named only: %s" % sorted(named - children),
-              "in the window only: %s" % sorted(children - named))
+        check(desk.CONTROLS == children, "the driver's control identifiers and the window differ",
+              "named only: %s" % sorted(desk.CONTROLS - children),
+              "in the window only: %s" % sorted(children - desk.CONTROLS))
         # Typing an account: blanks in the name and the credentials are removed on saving.
         s.type_into(desk.EDIT1, "e2e.exa mple.org")
         s.type_into(desk.EDIT2, "max")
