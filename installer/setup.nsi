@@ -13,7 +13,9 @@ RequestExecutionLevel admin
 
 !define PRODUCT "Vorlanek RevEve Updater"
 !define SERVICE_NAME "Vorlanek RevEve Updater"
-!define GUI_MUTEX "Vorlanek-RevEve-Updater"
+; The configuration program's single-instance mutex, exactly as it creates it: one copy per
+; machine, so a copy in any user's session counts.
+!define GUI_MUTEX "Global\Vorlanek-RevEve-Updater"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Service states of QueryServiceStatus; 0 stands for "not registered".
 !define SERVICE_STOPPED 1
@@ -78,6 +80,40 @@ FunctionEnd
 !insertmacro ServiceState ""
 !insertmacro ServiceState "un."
 
+; The registered service is started again a minute after its first and its second crash; the
+; count is reset after a day without one (as service.exe -i and "Install Service" set it).
+Function SetServiceRecovery
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    System::Call 'advapi32::OpenSCManager(p 0, p 0, i 1) p .r0'   ; SC_MANAGER_CONNECT
+    ${If} $0 P<> 0
+        ; SERVICE_CHANGE_CONFIG | SERVICE_START: restarting is an action that needs both.
+        System::Call 'advapi32::OpenService(p r0, t "${SERVICE_NAME}", i 0x12) p .r1'
+        ${If} $1 P<> 0
+            ; Three SC_ACTIONs: restart after 60 s, restart after 60 s, then none.
+            System::Call '*(i 1, i 60000, i 1, i 60000, i 0, i 0) p .r2'
+            ; SERVICE_FAILURE_ACTIONS: reset period 86400 s, no reboot message, no command.
+            System::Call '*(i 86400, p 0, p 0, i 3, p r2) p .r3'
+            System::Call 'advapi32::ChangeServiceConfig2(p r1, i 2, p r3) i .r4'   ; FAILURE_ACTIONS
+            ${If} $4 = 0
+                DetailPrint "Der Neustart des Dienstes nach einem Absturz konnte nicht eingerichtet werden."
+            ${EndIf}
+            System::Free $3
+            System::Free $2
+            System::Call 'advapi32::CloseServiceHandle(p r1)'
+        ${EndIf}
+        System::Call 'advapi32::CloseServiceHandle(p r0)'
+    ${EndIf}
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
 ; Waits up to 30 seconds until the service's state is the one given (0: gone).
 !macro WaitForServiceState un state
     Push $R0
@@ -97,14 +133,19 @@ FunctionEnd
     Pop $R0
 !macroend
 
-; The configuration program must not run while its files are replaced or removed.
+; The configuration program must not run while its files are replaced or removed. A copy of
+; another user's session may refuse us access to its mutex (ERROR_ACCESS_DENIED, 5): it runs too.
 !macro RefuseWhileProgramRuns
     ${Do}
-        System::Call 'kernel32::OpenMutex(i 0x00100000, i 0, t "${GUI_MUTEX}") p .r0'
+        System::Call 'kernel32::OpenMutex(i 0x00100000, i 0, t "${GUI_MUTEX}") p .r0 ?e'
+        Pop $1
         ${If} $0 P= 0
+        ${AndIf} $1 <> 5
             ${Break}
         ${EndIf}
-        System::Call 'kernel32::CloseHandle(p r0)'
+        ${If} $0 P<> 0
+            System::Call 'kernel32::CloseHandle(p r0)'
+        ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
             "Bitte schließen Sie zuerst das Programm ${PRODUCT}." /SD IDCANCEL IDRETRY +2
         Abort
@@ -162,19 +203,25 @@ Section "Install"
     ${IfNot} ${FileExists} "$INSTDIR\data\prog.ini"
         File "/oname=prog.ini" "${PROG_INI}"
     ${EndIf}
-    ${IfNot} ${FileExists} "$INSTDIR\data\key.crt"
-        InitPluginsDir
-        File "/oname=$PLUGINSDIR\keygen.exe" "${KEYGEN_EXE}"
-        nsExec::ExecToLog '"$PLUGINSDIR\keygen.exe" "$INSTDIR"'
-        Pop $0
-        ${If} $0 <> 0
-            MessageBox MB_OK|MB_ICONSTOP \
-                "Der Schlüssel data\key.crt konnte nicht erzeugt werden (Fehler $0)." /SD IDOK
-            SetErrorLevel 2
-            Abort
-        ${EndIf}
-    ${EndIf}
+    ; keygen makes key.crt when there is none (an existing one is kept) and, at every install
+    ; and upgrade, leaves data\ to SYSTEM and the administrators: the key and the scrambled
+    ; credentials are no longer readable by every local user.
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\keygen.exe" "${KEYGEN_EXE}"
     SetOutPath "$INSTDIR"
+    nsExec::ExecToLog '"$PLUGINSDIR\keygen.exe" "$INSTDIR"'
+    Pop $0
+    ${If} $0 == "3"
+        MessageBox MB_OK|MB_ICONEXCLAMATION \
+            "Die Rechte des Ordners $INSTDIR\data konnten nicht gesetzt werden. Andere Benutzer dieses PCs können Ihre Zugangsdaten dort lesen." \
+            /SD IDOK
+    ${ElseIf} $0 != "0"
+    ${AndIf} $0 != "1"
+        MessageBox MB_OK|MB_ICONSTOP \
+            "Der Schlüssel data\key.crt konnte nicht erzeugt werden (Fehler $0)." /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
 
     CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\vorlanek_project.exe"
 
@@ -188,6 +235,9 @@ Section "Install"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; A service registered by an earlier version gets the recovery actions too.
+    Call SetServiceRecovery
 
     ${If} $ServiceWasRunning = 1
         DetailPrint "Der Dienst wird wieder gestartet ..."

@@ -5,12 +5,14 @@
 #include "common/keyfile/scrambler.h"
 #include "common/text/format.h"
 #include "gui/data/domain_name.h"
+#include "gui/data/ini_notices.h"
 #include "gui/data/ini_store.h"
 #include "gui/data/list_guard.h"
 
 const char kTextError[] = "Fehler";
 const char kTextBadDomain[] = "Der Domain / Subdomain Name ist Fehlerhaft !";
 const char kTextNoAdapterId[] = "Es ist IPV6 ausgew\xE4hlt aber keine Adapter ID angegeben worden";
+const char kTextColonInUser[] = "Der Benutzername darf keinen Doppelpunkt ( : ) enthalten !";
 const char kTextOverwrite[] =
     "Es ist schon ein Eintrag mit diesm Namen vorhanden ! \xFC"
     "berschreiben ??";
@@ -79,7 +81,9 @@ bool AccountEditor::TakeGuard() {
                             processMessages_);
 }
 
-void AccountEditor::NotSaved() { screen_->Notice(kTextNotSaved, kTextError); }
+void AccountEditor::NotSaved(const IniStore& failed) {
+    screen_->Notice(SaveFailedNotice(failed, kTextNotSaved).c_str(), kTextError);
+}
 
 bool AccountEditor::SaveAccount() {
     std::string typed = Cut(screen_->Text(EditorControl::kEdit1), kMaxNameInput);
@@ -106,6 +110,12 @@ bool AccountEditor::SaveAccount() {
     RemoveBlanks(&password);
     // A side left empty by the blank removal would make the service refuse the whole file.
     if (user.empty() || password.empty()) return false;
+    // Both programs split the stored text at its first ":", so one in the user name would hand
+    // the rest of the name to the provider as part of the password.
+    if (user.find(':') != std::string::npos) {
+        screen_->Notice(kTextColonInUser, kTextError);
+        return false;
+    }
     const std::string plain = user + ":" + password;
 
     std::string section = name;
@@ -129,7 +139,7 @@ bool AccountEditor::SaveAccount() {
     ScramblerSeed(&scrambler);
     const char* data = Scramble(&scrambler, plain.data(), static_cast<int>(plain.size()));
     if (data == nullptr) {
-        NotSaved();
+        NotSaved(*store_);
         return false;
     }
 
@@ -140,13 +150,15 @@ bool AccountEditor::SaveAccount() {
     const bool written = ipv6 ? store_->SetValue(section.c_str(), "id", adapterId.c_str(), true)
                               : store_->DeleteKey(section.c_str(), "id", true);
     if (!written) {
+        const IniStore failed = *store_;  // it knows why the file was refused
         *store_ = before;
-        NotSaved();
+        NotSaved(failed);
         return false;
     }
 
     ClearEditor();
-    if (!existing)
+    // A save that took in someone else's changes to the file may have brought accounts.
+    if (!existing || store_->ReadAgain())
         RefreshAccountList();
     else if (olderForm)
         RemoveAccountItem(name);  // the list keeps its status texts but loses the gone section
@@ -163,12 +175,16 @@ bool AccountEditor::DeleteAccount() {
     if (screen_->Question(kTextDeleteQuestion)) {
         const IniStore before = *store_;
         if (store_->DeleteSection(key.c_str(), true)) {
-            RemoveAccountItem(key);
+            if (store_->ReadAgain())
+                RefreshAccountList();
+            else
+                RemoveAccountItem(key);
             screen_->Notice(kTextDeleted, nullptr);
             deleted = true;
         } else {
+            const IniStore failed = *store_;
             *store_ = before;
-            NotSaved();
+            NotSaved(failed);
         }
     }
     ClearEditor();

@@ -15,6 +15,7 @@ class ListGuardEvent;
 extern const char kTextError[];                // "Fehler"
 extern const char kTextBadDomain[];            // name fails the check
 extern const char kTextNoAdapterId[];          // IPv6 without adapter identifier
+extern const char kTextColonInUser[];          // user name with ":"
 extern const char kTextOverwrite[];            // question before replacing an account
 extern const char kTextNotSaved[];             // scrambling or writing failed
 extern const char kTextSaved[];                // success of SaveAccount
@@ -65,7 +66,8 @@ class AccountEditor {
     bool TakeGuard();
     void ShowStatusDialog(int item);
     void LoadAccount(int item);
-    void NotSaved();
+    // The failure notice; failed is the store as the failed save left it.
+    void NotSaved(const IniStore& failed);
 
     IniStore* store_;
     EditorScreen* screen_;

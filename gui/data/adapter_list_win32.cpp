@@ -1,11 +1,5 @@
 #include "gui/data/adapter_list_win32.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-// After the socket headers, which it needs.
-#include <iphlpapi.h>
-
-#include <cstdlib>
 #include <cwchar>
 
 namespace {
@@ -34,21 +28,11 @@ std::string Ansi(const wchar_t* text) {
 
 uint32_t SystemAdapterSource::ReadAdapters(std::vector<AdapterRecord>* out) {
     out->clear();
-    const ULONG flags = GAA_FLAG_INCLUDE_PREFIX;
-    ULONG size = 0;
-    ULONG result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, nullptr, &size);
-    if (result == NO_ERROR) return 0;  // nothing to list
-    if (result != ERROR_BUFFER_OVERFLOW) return result;
+    AdapterAddresses adapters(call_);
+    const ULONG result = adapters.Read(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX);
+    if (result != NO_ERROR) return result;
 
-    IP_ADAPTER_ADDRESSES* adapters = static_cast<IP_ADAPTER_ADDRESSES*>(malloc(size));
-    if (adapters == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-    result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, adapters, &size);
-    if (result != NO_ERROR) {
-        free(adapters);
-        return result;
-    }
-
-    for (const IP_ADAPTER_ADDRESSES* a = adapters; a != nullptr; a = a->Next) {
+    for (const IP_ADAPTER_ADDRESSES* a = adapters.First(); a != nullptr; a = a->Next) {
         AdapterRecord record;
         record.ifType = a->IfType;
         record.friendlyName = Ansi(a->FriendlyName);
@@ -76,6 +60,5 @@ uint32_t SystemAdapterSource::ReadAdapters(std::vector<AdapterRecord>* out) {
         }
         out->push_back(record);
     }
-    free(adapters);
     return 0;
 }

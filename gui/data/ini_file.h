@@ -1,8 +1,20 @@
-// The file operations the INI store needs to write prog.ini safely, so that tests can make each
-// step fail and check that the file on disk stays as it was.
+// The file operations the INI store needs to write prog.ini safely and to notice changes made
+// by others, so that tests can make each step fail and check that the file on disk stays as it
+// was.
 #pragma once
 
 #include <cstdint>
+
+// What tells the store that somebody else has written prog.ini since it read it.
+struct IniFileStamp {
+    uint64_t size = 0;
+    uint64_t writeTime = 0;  // the platform's last-write time, compared for equality only
+
+    bool operator==(const IniFileStamp& other) const {
+        return size == other.size && writeTime == other.writeTime;
+    }
+    bool operator!=(const IniFileStamp& other) const { return !(*this == other); }
+};
 
 class IniFileAccess {
   public:
@@ -23,6 +35,8 @@ class IniFileAccess {
     virtual bool Copy(const char* from, const char* to) = 0;
     // Deletes the file if it exists.
     virtual void Remove(const char* path) = 0;
+    // The file's size and last-write time; false when it does not exist (or cannot be asked).
+    virtual bool Stamp(const char* path, IniFileStamp* stamp) = 0;
 };
 
 // The platform's file access (one per process).

@@ -1,6 +1,7 @@
 // Native stand-in: Windows paths (with backslashes) are used with forward slashes.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -67,6 +68,15 @@ class PosixIniFile : public IniFileAccess {
     }
 
     void Remove(const char* path) override { unlink(NativePath(path).c_str()); }
+
+    bool Stamp(const char* path, IniFileStamp* stamp) override {
+        struct stat st {};
+        if (stat(NativePath(path).c_str(), &st) != 0) return false;
+        stamp->size = static_cast<uint64_t>(st.st_size);
+        stamp->writeTime = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                           static_cast<uint64_t>(st.st_mtim.tv_nsec);
+        return true;
+    }
 
   private:
     int fd_ = -1;

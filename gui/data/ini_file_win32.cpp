@@ -42,6 +42,15 @@ class Win32IniFile : public IniFileAccess {
 
     void Remove(const char* path) override { DeleteFileA(path); }
 
+    bool Stamp(const char* path, IniFileStamp* stamp) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+        stamp->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        stamp->writeTime = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+        return true;
+    }
+
   private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
 };

@@ -2,32 +2,16 @@
 
 #include <cstring>
 
-#include "common/text/line_reader.h"
 #include "common/text/mapped_file.h"
-#include "gui/data/ini_file.h"
 
 namespace {
 
 constexpr uint64_t kHashStart = 0x1E9DFB082CD6FF75ull;
 constexpr uint64_t kHashPrime = 0x100000001B3ull;
-constexpr size_t kLineCapacity = 2046;  // in a buffer of 2048 bytes
 
 constexpr char kIniName[] = "\\data\\prog.ini";
 constexpr char kBackupSuffix[] = ".bak";
 constexpr char kTempSuffix[] = ".tmp";
-
-bool AtEnd(const char* p, const char* end) { return p >= end || *p == '\0'; }
-
-// After ReadLine returned 0: true at the end of the text; otherwise the cursor is moved past
-// the overlong line so that reading goes on with the next one.
-bool SkipOverlongLine(TextCursor* cursor) {
-    const char* p = cursor->pos;
-    while (!AtEnd(p, cursor->end) && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    if (AtEnd(p, cursor->end)) return true;
-    while (!AtEnd(p, cursor->end) && *p != '\r' && *p != '\n') ++p;
-    cursor->pos = p;
-    return false;
-}
 
 // Position before which a node named `name` goes: before the first node that compares greater
 // than or equal to it, so among equal names the newest comes first. Loading places a node after
@@ -111,36 +95,35 @@ const IniSection* IniStore::FindSection(const char* name) const {
     return const_cast<IniStore*>(this)->FindSection(name);
 }
 
-bool IniStore::Load(const char* installDir) {
-    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniName;
-    backupPath_ = filePath_ + kBackupSuffix;
-
+bool IniStore::ReadIniFile(std::vector<IniSection>* sections) {
     MappedFile file;
     if (file.Open(filePath_.c_str()) == nullptr) return false;
-    Clear();
+    problem_ = CheckIniText(file.Data(), file.Size());
+    if (problem_ != IniTextProblem::kNone) return false;
 
-    TextCursor cursor{file.Data(), file.Data() + file.Size()};
-    char line[kLineCapacity + 2];
+    sections->clear();
+    TextCursor cursor = IniTextCursor(file.Data(), file.Size());
+    char line[kIniLineCapacity + 2];
     IniSection* current = nullptr;
-    for (;;) {
-        const size_t length = ReadLine(&cursor, line, kLineCapacity);
-        if (length == 0) {
-            // One overlong line must not cost every section after it.
-            if (SkipOverlongLine(&cursor)) break;
-            continue;
-        }
-        const char* close = line[0] == '[' ? std::strchr(line, ']') : nullptr;
-        if (close != nullptr) {
-            if (close[1] == ']') ++close;
+    bool skippedHeader = false;
+    for (size_t length; (length = ReadIniLine(&cursor, line, &skippedHeader)) != 0;) {
+        if (skippedHeader) {
+            // The key lines under a header too long to read are nobody's, as for the service.
             current = nullptr;
-            const std::string name(line + 1, static_cast<size_t>(close - line - 1));
+            skippedHeader = false;
+        }
+        const char* headerName = nullptr;
+        size_t headerLength = 0;
+        if (IniHeaderName(line, &headerName, &headerLength)) {
+            current = nullptr;
+            const std::string name(headerName, headerLength);
             if (name.empty()) continue;
             const uint64_t hash = NameHash(name.c_str());
-            if (FindByHash(&sections_, hash) != nullptr) continue;  // the first one wins
+            if (FindByHash(sections, hash) != nullptr) continue;  // the first one wins
             IniSection section;
             section.name = name;
             section.hash = hash;
-            auto at = sections_.insert(InsertionPoint(&sections_, name.c_str(), Equal::kKeepOrder),
+            auto at = sections->insert(InsertionPoint(sections, name.c_str(), Equal::kKeepOrder),
                                        std::move(section));
             current = &*at;
             continue;
@@ -157,8 +140,45 @@ bool IniStore::Load(const char* installDir) {
     return true;
 }
 
+bool IniStore::Load(const char* installDir) {
+    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniName;
+    backupPath_ = filePath_ + kBackupSuffix;
+    problem_ = IniTextProblem::kNone;
+    readAgain_ = false;
+
+    // Taken before reading: a change made meanwhile then shows at the next save.
+    IniFileStamp stamp;
+    const bool stampKnown = files_->Stamp(filePath_.c_str(), &stamp);
+    std::vector<IniSection> sections;
+    if (!ReadIniFile(&sections)) {
+        // A later save must look at the file again rather than trust the content held.
+        stampKnown_ = false;
+        return false;
+    }
+    sections_ = std::move(sections);
+    changes_.clear();
+    stamp_ = stamp;
+    stampKnown_ = stampKnown;
+    return true;
+}
+
 bool IniStore::Save() {
     if (filePath_.empty()) return false;
+    problem_ = IniTextProblem::kNone;
+    readAgain_ = false;
+
+    // Somebody else wrote prog.ini since we read it (a hand edit of "#ipserver", say): take
+    // what it holds now and make our changes on that, instead of writing over it. A file gone
+    // or emptied meanwhile holds nothing to keep.
+    IniFileStamp now;
+    if (files_->Stamp(filePath_.c_str(), &now) && now.size != 0 &&
+        (!stampKnown_ || now != stamp_)) {
+        std::vector<IniSection> onDisk;
+        if (!ReadIniFile(&onDisk)) return false;
+        sections_ = std::move(onDisk);
+        for (const Change& change : changes_) Apply(change);
+        readAgain_ = true;
+    }
 
     std::string content;
     for (const IniSection& section : sections_) {
@@ -184,6 +204,8 @@ bool IniStore::Save() {
         files_->Remove(temp.c_str());
         return false;
     }
+    changes_.clear();
+    stampKnown_ = files_->Stamp(filePath_.c_str(), &stamp_);
     // The backup is a convenience copy nothing reads; prog.ini is already safe.
     if (!backupPath_.empty()) files_->Copy(filePath_.c_str(), backupPath_.c_str());
     return true;
@@ -212,27 +234,57 @@ size_t IniStore::GetValue(const char* section, const char* key, char* out, size_
     return length;
 }
 
-bool IniStore::SetValue(const char* section, const char* key, const char* value, bool save) {
-    const size_t valueLength = std::strcspn(value, "\r\n\t");
+void IniStore::Apply(const Change& change) {
+    const char* section = change.section.c_str();
+    const char* key = change.key.c_str();
     IniSection* s = FindSection(section);
-    if (s != nullptr) {
-        const uint64_t hash = NameHash(key);
-        IniKey* k = hash == 0 ? nullptr : FindByHash(&s->keys, hash);
-        if (k != nullptr) {
-            if (valueLength == 0)
-                s->keys.erase(s->keys.begin() + (k - s->keys.data()));
-            else
-                k->value.assign(value, valueLength);
-        } else if (valueLength != 0 && hash != 0) {
-            InsertKey(s, key, std::strlen(key), value, valueLength);
+    switch (change.kind) {
+        case Change::kSetValue: {
+            const char* value = change.value.c_str();
+            const size_t valueLength = change.value.size();
+            if (s != nullptr) {
+                const uint64_t hash = NameHash(key);
+                IniKey* k = hash == 0 ? nullptr : FindByHash(&s->keys, hash);
+                if (k != nullptr) {
+                    if (valueLength == 0)
+                        s->keys.erase(s->keys.begin() + (k - s->keys.data()));
+                    else
+                        k->value.assign(value, valueLength);
+                } else if (valueLength != 0 && hash != 0) {
+                    InsertKey(s, key, std::strlen(key), value, valueLength);
+                }
+            } else if (valueLength != 0 && key[0] != '\0' && section[0] != '\0') {
+                IniSection created;
+                created.name = section;
+                created.hash = NameHash(section);
+                InsertKey(&created, key, std::strlen(key), value, valueLength);
+                sections_.insert(InsertionPoint(&sections_, section), std::move(created));
+            }
+            break;
         }
-    } else if (valueLength != 0 && key[0] != '\0' && section[0] != '\0') {
-        IniSection created;
-        created.name = section;
-        created.hash = NameHash(section);
-        InsertKey(&created, key, std::strlen(key), value, valueLength);
-        sections_.insert(InsertionPoint(&sections_, section), std::move(created));
+        case Change::kDeleteKey:
+            if (s != nullptr) {
+                const uint64_t hash = NameHash(key);
+                IniKey* k = hash == 0 ? nullptr : FindByHash(&s->keys, hash);
+                if (k != nullptr) {
+                    s->keys.erase(s->keys.begin() + (k - s->keys.data()));
+                    if (s->keys.empty())
+                        sections_.erase(sections_.begin() + (s - sections_.data()));
+                }
+            }
+            break;
+        case Change::kDeleteSection:
+            if (s != nullptr && !s->keys.empty())
+                sections_.erase(sections_.begin() + (s - sections_.data()));
+            break;
     }
+}
+
+bool IniStore::SetValue(const char* section, const char* key, const char* value, bool save) {
+    Change change{Change::kSetValue, section, key,
+                  std::string(value, std::strcspn(value, "\r\n\t"))};
+    Apply(change);
+    changes_.push_back(std::move(change));
     return save ? Save() : true;
 }
 
@@ -241,24 +293,18 @@ bool IniStore::SetFlag(const char* section, const char* key, bool on, bool save)
 }
 
 bool IniStore::DeleteKey(const char* section, const char* key, bool save) {
-    bool existed = false;
-    IniSection* s = FindSection(section);
-    if (s != nullptr) {
-        const uint64_t hash = NameHash(key);
-        IniKey* k = hash == 0 ? nullptr : FindByHash(&s->keys, hash);
-        if (k != nullptr) {
-            existed = true;
-            s->keys.erase(s->keys.begin() + (k - s->keys.data()));
-            if (s->keys.empty()) sections_.erase(sections_.begin() + (s - sections_.data()));
-        }
-    }
+    const bool existed = HasKey(section, key);
+    Change change{Change::kDeleteKey, section, key, std::string()};
+    Apply(change);
+    changes_.push_back(std::move(change));
     return save ? Save() : existed;
 }
 
 bool IniStore::DeleteSection(const char* section, bool save) {
-    IniSection* s = FindSection(section);
-    if (s == nullptr || s->keys.empty()) return false;
-    sections_.erase(sections_.begin() + (s - sections_.data()));
+    if (!SectionHasKeys(section)) return false;
+    Change change{Change::kDeleteSection, section, std::string(), std::string()};
+    Apply(change);
+    changes_.push_back(std::move(change));
     return save ? Save() : true;
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class IniFileAccess;
+#include "common/text/ini_text.h"
+#include "gui/data/ini_file.h"
 
 // The store's lower-case table: "A" to "Z" and the code-page 1252 capital umlauts (C4, D6, DC)
 // become their small forms; every other byte stays as it is.
@@ -39,13 +40,25 @@ class IniStore {
     explicit IniStore(IniFileAccess* files = nullptr);
 
     // Sets the paths to installDir\data\prog.ini and its .bak, then replaces the content with
-    // the file's. False (content unchanged) when the file is missing, empty or unreadable.
+    // the file's. False (content unchanged) when the file is missing, empty or unreadable, and
+    // when it is not text the programs can read (Problem() then says why).
     bool Load(const char* installDir);
 
     // Writes the whole content to data\prog.ini.tmp, flushes it, puts it in place of prog.ini
     // and refreshes prog.ini.bak. False when any step before the replacement fails; prog.ini is
     // then exactly as it was. A failed backup copy does not fail the save.
+    // When prog.ini was changed by someone else since it was read (its size or last-write time
+    // differ), it is read again first and the changes made here since are applied to what it
+    // holds now, so a hand edit is never lost. False without writing when it cannot be read
+    // then, or is no longer text the programs can read (Problem() says why).
     bool Save();
+
+    // Why the last Load or Save refused prog.ini as text the programs cannot read; kNone when
+    // it was read, or failed for another reason.
+    IniTextProblem Problem() const { return problem_; }
+    // The last successful Save read prog.ini again first (someone else had changed it), so the
+    // content now holds more than the changes made here.
+    bool ReadAgain() const { return readAgain_; }
 
     void Clear();
 
@@ -83,11 +96,29 @@ class IniStore {
     const std::vector<IniSection>& Sections() const { return sections_; }
 
   private:
+    // One change made since the file was last read or written, kept to be made again on what
+    // the file holds when someone else has changed it meanwhile.
+    struct Change {
+        enum Kind { kSetValue, kDeleteKey, kDeleteSection } kind;
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+
     IniSection* FindSection(const char* name);
     const IniSection* FindSection(const char* name) const;
+    // Reads the file at filePath_ into sections; false (problem_ set when it is not text the
+    // programs can read) when it cannot be read.
+    bool ReadIniFile(std::vector<IniSection>* sections);
+    void Apply(const Change& change);
 
     IniFileAccess* files_;
     std::string filePath_;
     std::string backupPath_;
     std::vector<IniSection> sections_;  // sorted by CompareNames; one per hash
+    std::vector<Change> changes_;       // since the file was last read or written
+    IniFileStamp stamp_;                // the file as it was then
+    bool stampKnown_ = false;
+    IniTextProblem problem_ = IniTextProblem::kNone;
+    bool readAgain_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/system/service_recovery.h"
+
 static_assert(kServiceQueryConfig == SERVICE_QUERY_CONFIG, "access right");
 static_assert(kServiceChangeConfig == SERVICE_CHANGE_CONFIG, "access right");
 static_assert(kServiceQueryStatus == SERVICE_QUERY_STATUS, "access right");
@@ -53,6 +55,8 @@ bool SystemServiceControl::SetDescription(Handle service, const char* descriptio
     info.lpDescription = const_cast<char*>(description);
     return ChangeServiceConfig2A(Sc(service), SERVICE_CONFIG_DESCRIPTION, &info) != FALSE;
 }
+
+bool SystemServiceControl::SetRecovery(Handle service) { return SetServiceRecovery(Sc(service)); }
 
 bool SystemServiceControl::Delete(Handle service) { return DeleteService(Sc(service)) != FALSE; }
 

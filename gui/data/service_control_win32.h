@@ -9,6 +9,7 @@ class SystemServiceControl : public ServiceControlManager {
     Handle Open(Handle manager, const char* name, uint32_t access) override;
     Handle Create(Handle manager, const char* name, uint32_t access, const char* path) override;
     bool SetDescription(Handle service, const char* description) override;
+    bool SetRecovery(Handle service) override;
     bool Delete(Handle service) override;
     bool Start(Handle service) override;
     bool Stop(Handle service, ServiceStatusInfo* status) override;

@@ -87,9 +87,13 @@ uint32_t ServiceManager::ServiceInstall(const char* name) {
     h.service = scm_.Create(h.manager, name, kCreateAccess, path_);
     if (h.service == 0) return scm_.LastError();
     scm_.Close(h.service);
-    // The description is a courtesy: the service works without it.
-    h.service = scm_.Open(h.manager, name, kServiceChangeConfig);
-    if (h.service != 0) scm_.SetDescription(h.service, kServiceDescription);
+    // The description and the recovery after a crash are courtesies: the service works without
+    // them. Restarting needs the right to start on the handle that sets it.
+    h.service = scm_.Open(h.manager, name, kServiceChangeConfig | kServiceStart);
+    if (h.service != 0) {
+        scm_.SetDescription(h.service, kServiceDescription);
+        scm_.SetRecovery(h.service);
+    }
     return 0;
 }
 

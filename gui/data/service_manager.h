@@ -54,6 +54,9 @@ class ServiceControlManager {
     // automatically, normal error control, under the local system account.
     virtual Handle Create(Handle manager, const char* name, uint32_t access, const char* path) = 0;
     virtual bool SetDescription(Handle service, const char* description) = 0;
+    // The recovery actions of common/system/service_recovery.h; the handle needs the rights to
+    // change the configuration and to start.
+    virtual bool SetRecovery(Handle service) = 0;
     virtual bool Delete(Handle service) = 0;
     virtual bool Start(Handle service) = 0;                               // without arguments
     virtual bool Stop(Handle service, ServiceStatusInfo* status) = 0;     // the stop control

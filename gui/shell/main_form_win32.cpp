@@ -8,6 +8,7 @@
 #include "common/keyfile/key_file.h"
 #include "common/text/format.h"
 #include "gui/data/adapter_list_win32.h"
+#include "gui/data/ini_notices.h"
 #include "gui/data/pipe_server_win32.h"
 #include "gui/data/service_control_win32.h"
 #include "gui/resources/resource_ids.h"
@@ -368,6 +369,9 @@ void TForm1::OnFormActivate() {
     if (!store_.Load(installDir_)) {
         WSACleanup();
         winsockStarted_ = false;
+        // A file that is not our text is left alone: the program ends before any save.
+        if (store_.Problem() != IniTextProblem::kNone)
+            return Error(UnreadableIniNotice(store_.Problem()).c_str());
         return Error(
             "Die Datei 'prog.ini' konnte nicht gefunden werden oder ist besch\xE4"
             "digt");
@@ -382,7 +386,10 @@ void TForm1::OnFormActivate() {
         GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, sizeof(time));
         char stamp[130];
         Format(stamp, sizeof(stamp), "%s %s", date, time);
-        store_.SetValue("#install", "date", stamp, true);
+        if (!store_.SetValue("#install", "date", stamp, true)) {
+            MessageDialog(hwnd_, Notice, kProgramTitle, "%s",
+                          SaveFailedNotice(store_, kTextInstallDateNotSaved).c_str());
+        }
     }
     // 15.
     SendMessageA(checkBox1_, BM_SETCHECK,
@@ -805,7 +812,11 @@ void TForm1::OnLabel6Click() {
 void TForm1::OnLogoClick() { Open(hwnd_, kProviderAddress); }
 
 void TForm1::OnCheckBox1Click() {
-    // A failed save gives no message; the box keeps its new state.
+    // A failed save gives no message and the box keeps its new state, unless the file was
+    // refused as unreadable: then nothing was written and the box shows the file again.
     const bool on = SendMessageA(checkBox1_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    store_.SetFlag("#logfile", "log", on, true);
+    if (!store_.SetFlag("#logfile", "log", on, true) && store_.Problem() != IniTextProblem::kNone) {
+        SendMessageA(checkBox1_, BM_SETCHECK, on ? BST_UNCHECKED : BST_CHECKED, 0);
+        MessageDialog(hwnd_, Notice, "Fehler", "%s", SaveFailedNotice(store_, nullptr).c_str());
+    }
 }

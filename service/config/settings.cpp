@@ -5,13 +5,12 @@
 
 #include "common/keyfile/scrambler.h"
 #include "common/text/clock.h"
-#include "common/text/line_reader.h"
+#include "common/text/ini_text.h"
 #include "common/text/whole_file.h"
 
 namespace {
 
 constexpr char kIniFileName[] = "\\data\\prog.ini";
-constexpr size_t kLineCapacity = 1022;  // in a buffer of 1024 bytes
 constexpr size_t kMaxTemplate = 511;
 
 // Names match when they begin with the word (so "dns2" counts as "dns"); "" matches nothing.
@@ -77,20 +76,36 @@ int LoadIniData(const char* installDir, ServiceSettings* settings) {
         if (file.Read(path.c_str()) == nullptr) return kIniUnreadable;
     }
 
-    TextCursor cursor{file.Data(), file.Data() + file.Size()};
+    switch (CheckIniText(file.Data(), file.Size())) {
+        case IniTextProblem::kUtf16:
+            return kIniUtf16;
+        case IniTextProblem::kNulByte:
+            return kIniNulByte;
+        case IniTextProblem::kNoSection:
+            return kIniNoSection;
+        case IniTextProblem::kNone:
+            break;
+    }
+
+    TextCursor cursor = IniTextCursor(file.Data(), file.Size());
     std::string section;  // empty: key lines are ignored
     int sectionCount = 0;
     int lastAccountSection = 0;
     bool ipServerFound = false;
-    char line[kLineCapacity + 2];
+    char line[kIniLineCapacity + 2];
+    bool skippedHeader = false;
 
-    while (ReadLine(&cursor, line, kLineCapacity) != 0) {
-        if (line[0] == '[' && std::strchr(line, ']') != nullptr) {
-            const char* name = line + 1;
-            const char* close = std::strchr(name, ']');
-            if (close[1] == ']') ++close;  // "[name]]" keeps one closing bracket
+    while (ReadIniLine(&cursor, line, &skippedHeader) != 0) {
+        if (skippedHeader) {
+            // The key lines under a header too long to read are nobody's.
+            section.clear();
+            skippedHeader = false;
+        }
+        const char* name = nullptr;
+        size_t nameLength = 0;
+        if (IniHeaderName(line, &name, &nameLength)) {
             ++sectionCount;
-            if (!CopyText(name, static_cast<size_t>(close - name), &section)) section.clear();
+            if (!CopyText(name, nameLength, &section)) section.clear();
             continue;
         }
         if (section.empty()) continue;
@@ -150,4 +165,20 @@ int LoadIniData(const char* installDir, ServiceSettings* settings) {
         }
     }
     return ipServerFound ? kIniOk : kIniNoIpServer;
+}
+
+const char* LoadIniDataProblem(int result) {
+    switch (result) {
+        case kIniUtf16:
+            return "prog.ini is saved as Unicode (UTF-16) and cannot be read - it must be ANSI "
+                   "text";
+        case kIniNulByte:
+            return "prog.ini holds NUL bytes and cannot be read - it is damaged, prog.ini.bak "
+                   "holds "
+                   "the last copy the configuration program saved";
+        case kIniNoSection:
+            return "prog.ini holds no section and cannot be read";
+        default:
+            return nullptr;
+    }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/status/status_code.h"
+
 // Address families as the platform numbers them.
 constexpr int kFamilyIpv4 = 2;   // AF_INET
 constexpr int kFamilyIpv6 = 23;  // AF_INET6 on Windows
@@ -27,6 +29,8 @@ struct Account {
     std::string statusText;    // text of the last answer (at most 255 characters)
     uint32_t closedSince = 0;  // seconds; 0 = open
     uint32_t lastLookup = 0;   // seconds; the time of loading at first
+    // The result of the answer that set lastAddress, in both halves; 0 until the first.
+    StatusCode lastUpdateCode = 0;
 };
 
 struct ServiceSettings {
@@ -52,8 +56,16 @@ enum LoadIniResult {
     kIniBadPassword = 9,
     kIniBadAdapterId = 10,
     kIniNoIpServer = 11,
+    // The file is not text the programs can read (common/text/ini_text.h); nothing is read.
+    kIniUtf16 = 12,      // it begins with a UTF-16 byte-order mark
+    kIniNulByte = 13,    // it holds a NUL byte
+    kIniNoSection = 14,  // it is not empty, yet holds no section header
 };
 
 // Reads installDir\data\prog.ini into settings (which the caller passes in its defaults).
-// The key table must be loaded first: credentials are unscrambled while reading.
+// The key table must be loaded first: credentials are unscrambled while reading. A UTF-8
+// byte-order mark is skipped; a line too long to read is skipped and reading goes on.
 int LoadIniData(const char* installDir, ServiceSettings* settings);
+
+// What the log says about a result of 12 to 14 (one line, no line end); null for the others.
+const char* LoadIniDataProblem(int result);

@@ -2,8 +2,8 @@
 // with the formatter's.
 #include "service/engine/adapter_ipv6_win32.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "service/engine/address.h"
 #include "service/net/stop_event.h"
@@ -12,11 +12,9 @@ namespace {
 
 constexpr ULONG kAdapterFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
                                 GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
-constexpr ULONG kAdapterListSlack = 1024;
 
-// The adapter list, grown as needed and kept for the next call.
-IP_ADAPTER_ADDRESSES* adapterList = nullptr;
-ULONG adapterListSize = 0;
+// The adapter list, kept for the next call.
+AdapterAddresses* adapterList = nullptr;
 
 }  // namespace
 
@@ -47,27 +45,24 @@ int FindAdapterIpv6(const IP_ADAPTER_ADDRESSES* adapters, const char* adapterId,
 }
 
 int GetAdapterIpv6(const char* adapterId, char* out, size_t size) {
+    return GetAdapterIpv6From(nullptr, adapterId, out, size);
+}
+
+int GetAdapterIpv6From(AdapterAddressesCall call, const char* adapterId, char* out, size_t size) {
     if (out != nullptr && size > 0) out[0] = '\0';
-    ULONG needed = 0;
-    if (GetAdaptersAddresses(AF_INET6, kAdapterFlags, nullptr, nullptr, &needed) !=
-        ERROR_BUFFER_OVERFLOW)
-        return 1;
-    if (adapterListSize < needed) {
-        ReleaseAdapterList();
-        const ULONG grown = needed + kAdapterListSlack;
-        adapterList = static_cast<IP_ADAPTER_ADDRESSES*>(std::malloc(grown));
-        if (adapterList == nullptr) return 2;
-        adapterListSize = grown;
+    if (adapterList == nullptr) adapterList = new (std::nothrow) AdapterAddresses(call);
+    if (adapterList == nullptr) return 2;
+    switch (adapterList->Read(AF_INET6, kAdapterFlags)) {
+        case NO_ERROR:
+            return FindAdapterIpv6(adapterList->First(), adapterId, out, size);
+        case ERROR_NOT_ENOUGH_MEMORY:
+            return 2;
+        default:
+            return 3;
     }
-    std::memset(adapterList, 0, adapterListSize);
-    ULONG size32 = adapterListSize;
-    if (GetAdaptersAddresses(AF_INET6, kAdapterFlags, nullptr, adapterList, &size32) != NO_ERROR)
-        return 3;
-    return FindAdapterIpv6(adapterList, adapterId, out, size);
 }
 
 void ReleaseAdapterList() {
-    std::free(adapterList);
+    delete adapterList;
     adapterList = nullptr;
-    adapterListSize = 0;
 }

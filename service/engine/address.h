@@ -45,9 +45,9 @@ size_t NormalizeIpv6(char* text, size_t size);
 bool QueryIpServer(const char* url, char* out);
 
 // Writes the first DNS-eligible IPv6 address of the first adapter whose identifier contains
-// adapterId into out (kAddressTextSize), in the full form. Returns 0, or 1 (the size query
-// failed), 2 (no memory), 3 (the list could not be read), 4 (no such adapter or address, or
-// stopped). The adapter list's buffer is kept from call to call.
+// adapterId into out (kAddressTextSize), in the full form. Returns 0, or 2 (no memory), 3 (the
+// list could not be read, also when it kept growing while it was read), 4 (no such adapter or
+// address, or stopped). The adapter list's buffer is kept from call to call.
 int GetAdapterIpv6(const char* adapterId, char* out, size_t size);
 
 // Frees the kept adapter list buffer (the worker's clean-up).

@@ -94,7 +94,12 @@ class UpdateCycle {
         }
         const int iniResult = world_.LoadIniData(installDir_, &settings_);
         if (iniResult != 0) {
-            Log("LoadIniData() error %l\r\n", iniResult);
+            // A file the service cannot read as text gets its reason, so the user knows what
+            // to mend; the others keep the bare code.
+            if (const char* problem = LoadIniDataProblem(iniResult))
+                Log("LoadIniData() error %l: %s\r\n", iniResult, problem);
+            else
+                Log("LoadIniData() error %l\r\n", iniResult);
             return false;
         }
 
@@ -143,7 +148,6 @@ class UpdateCycle {
         statusText_[0] = '\0';
         if (!settings_.log) world_.ClearLogPath();
         ipv4Cache_[0] = '\0';
-        lastUpdateCode_ = 0;
         Status(MakeStatusCode(kKindStarted, 0));
         // Without TLS the first pass ends with an error note: updates go out unencrypted.
         if (tlsInEffect_ == 0) passError_ = true;
@@ -312,7 +316,9 @@ class UpdateCycle {
         }
         account.lastAddress = current_;
         Log("%l -> Update %s with %s success\r\n", result, domain, current_);
-        SetStatusCode(&lastUpdateCode_, result, result);
+        // Each account reports its own last result: another account's 200 must not turn a 503
+        // green, nor another account's 503 turn a success red.
+        SetStatusCode(&account.lastUpdateCode, result, result);
         if (world_.Pause(2000)) return false;
         return Report(account);
     }
@@ -331,12 +337,13 @@ class UpdateCycle {
         return true;
     }
 
-    // The account's standing: status text and the address last sent.
+    // The account's standing: status text and the address last sent, with the result of that
+    // answer (0 while none came).
     bool Report(const Account& account) {
         if (world_.StopRequested()) return false;
         Format(statusText_, sizeof(statusText_), "%s\\IP: %s", account.statusText,
                account.lastAddress);
-        world_.SendStatus(lastUpdateCode_, account.key.c_str(), statusText_);
+        world_.SendStatus(account.lastUpdateCode, account.key.c_str(), statusText_);
         if (world_.Pause(3000)) return false;
         world_.SetLogGapPending();
         return true;
@@ -413,7 +420,6 @@ class UpdateCycle {
     bool passError_ = false;
     bool ipv4Usable_ = true;
     bool ipv6Usable_ = true;
-    StatusCode lastUpdateCode_ = 0;
     bool winsockStarted_ = false;
     bool connectionOpen_ = false;
 };

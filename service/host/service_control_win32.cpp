@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/system/service_recovery.h"
 #include "service/config/service_log.h"
 #include "service/host/command_line.h"
 #include "service/host/service_control.h"
@@ -73,6 +74,10 @@ void InstallService() {
                        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                        programPath, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (service == nullptr) Fatal("CreateService");
+    // A crashed service comes back by itself. The service runs without these actions, so a
+    // refusal is logged, not fatal.
+    if (!SetServiceRecovery(service))
+        WriteLog("%s - %u\r\n", "ChangeServiceConfig2", GetLastError());
     StartServiceAndWait();
     CloseServiceHandle(service);
     CloseServiceHandle(manager);

@@ -4,14 +4,15 @@
 //   e2e_tool squat         holds the status pipe's name like a hostile or hung local process:
 //                          takes every client, reads its message and never answers
 //   e2e_tool run PROG ARGS runs a program and prints its full exit code (Wine's own exit
-//                          status keeps only the low 8 bits)
+//                          status keeps only the low 8 bits); only arguments with blanks are
+//                          quoted, as on a typed command line (an uninstaller sees no "/S" in
+//                          quotes), and "_?=FOLDER" never is: an uninstaller reads it to the end
+//                          of the line
 //   e2e_tool tree TITLE    waits up to 60 s for a top-level window with that title and prints
 //                          how many items its tree view holds (a help viewer's contents)
 //   e2e_tool click TITLE ID waits up to 60 s for a top-level window whose title begins with
 //                          TITLE and that has a control with that id (6 = Yes, 7 = No in a
 //                          message box), and clicks it
-//   e2e_tool mutex NAME    holds a named mutex (as a running configuration program does) until
-//                          it is ended
 #include <windows.h>
 // After windows.h: the tree view's class name and messages.
 #include <commctrl.h>
@@ -98,7 +99,12 @@ int Run(int argc, char** argv) {
     std::string command;
     for (int i = 2; i < argc; ++i) {
         if (!command.empty()) command += ' ';
-        command += std::string("\"") + argv[i] + "\"";
+        const bool blanks = argv[i][0] == '\0' || std::strpbrk(argv[i], " \t") != nullptr;
+        if (blanks && std::strncmp(argv[i], "_?=", 3) != 0) {
+            command += std::string("\"") + argv[i] + "\"";
+        } else {
+            command += argv[i];
+        }
     }
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -177,15 +183,6 @@ int Click(const char* title, int id) {
     return 1;
 }
 
-int HoldMutex(const char* name) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-    printf("mutex=%d\n", mutex != nullptr ? 1 : 0);
-    fflush(stdout);
-    if (mutex == nullptr) return 1;
-    Sleep(INFINITE);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,9 +191,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "tree") return Tree(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "click") return Click(argv[2], atoi(argv[3]));
-    if (argc == 3 && std::string(argv[1]) == "mutex") return HoldMutex(argv[2]);
     fprintf(stderr,
             "usage: e2e_tool record | squat | run PROGRAM [ARGS...] | tree TITLE\n"
-            "       | click TITLE ID | mutex NAME\n");
+            "       | click TITLE ID\n");
     return 2;
 }

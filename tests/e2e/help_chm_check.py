@@ -3,9 +3,10 @@
 table of contents and index, every anchor they point at, and every page links only to pages,
 anchors and pictures that exist; every picture is a GIF or PNG of the size its page gives it,
 and the status page shows each picture of the account list. The start-up notices of the
-configuration program each have their troubleshooting entry, quoted exactly.
+configuration program each have their troubleshooting entry, quoted exactly, and every program
+text a page quotes stands in the programs' sources byte for byte (help_quotes.py).
 
-    help_chm_check.py help.chm
+    help_chm_check.py help.chm SOURCE_ROOT
 """
 
 import html.parser
@@ -14,6 +15,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+import help_quotes
 
 # The notices with which the configuration program ends its start-up, and its first-start notice.
 START_UP_NOTICES = [
@@ -79,11 +82,15 @@ def parse(path):
         page.feed(f.read().decode("cp1252"))
     page.close()
     page.plain = " ".join(" ".join(page.text).split())
+    # The text as read, where an element inside a sentence (a value in a quote) adds no blank.
+    page.joined = " ".join("".join(page.text).split())
     return page
 
 
-def main(chm):
+def main(chm, sources):
     problems = []
+    texts = help_quotes.program_texts(sources)
+    quotes = 0
     with tempfile.TemporaryDirectory(prefix="vk-chm-") as out:
         result = subprocess.run(["extract_chmLib", chm, out], capture_output=True, text=True)
         if result.returncode != 0:
@@ -93,6 +100,11 @@ def main(chm):
         for name in os.listdir(out):
             if name.lower().endswith((".html", ".htm")):
                 pages[name] = parse(os.path.join(out, name))
+                # The page as the viewer shows it: the help's code page is the programs' own.
+                with open(os.path.join(out, name), "rb") as f:
+                    found, n = help_quotes.check_page(name, f.read().decode("cp1252"), texts)
+                problems += found
+                quotes += n
 
         def target_exists(where, link):
             if link.startswith(("http:", "https:", "mailto:", "ms-its:", "mk:")):
@@ -143,9 +155,9 @@ def main(chm):
 
         troubleshooting = pages.get("fehler.html")
         for notice in START_UP_NOTICES:
-            if troubleshooting is None or notice not in troubleshooting.plain:
+            if troubleshooting is None or notice not in troubleshooting.joined:
                 problems.append("no troubleshooting entry quotes %r" % notice)
-        print("%d pages checked" % len(pages))
+        print("%d pages checked, %d quotes of program texts among them" % (len(pages), quotes))
 
     for p in problems:
         print("PROBLEM:", p)
@@ -153,6 +165,6 @@ def main(chm):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -4,11 +4,14 @@
 In a fresh Wine prefix: setup.exe /S installs the product; every installed file is checked;
 prog.ini is pointed at the local provider on 127.0.0.1 (TLS 1.2 without certificate checks, as
 its certificate is self-signed) and the installed service, started with its own -i switch,
-sends an update. setup.exe /S again over the running service must stop it, replace the
+sends an update. While the installed configuration program runs, setup.exe /S and
+uninstall.exe /S both refuse and leave every file, the service and the uninstall entry as they
+were. Once it is closed, setup.exe /S over the running service must stop it, replace the
 programs, keep prog.ini and key.crt byte for byte and start it again. uninstall.exe /S must
 remove the service and the program files and keep data\\. Installed again over the kept data\\,
 the user's key and settings stay; the uninstaller run by hand asks about data\\ and, answered
-"Yes" (clicked from outside under Xvfb), deletes it with the rest.
+"Yes" (clicked from outside), deletes it with the rest. Everything runs on an Xvfb of the
+test's own: Wine's windows need their display from the prefix's first process on.
 
 The status pipe recorder of e2e_tool runs from a folder of its own the whole time: it keeps
 Wine's service manager alive (it ends the services once no ordinary Wine process is left).
@@ -113,6 +116,18 @@ def wait_until(predicate, timeout, interval=0.5):
     return predicate()
 
 
+def snapshot(inst):
+    """What a replacing or removing run would change: every file but the growing log, with
+    its bytes, inode and change time, and the uninstall entry."""
+    files = {}
+    for name in sorted(files_under(inst.dir)):
+        if name.endswith("/") or name == os.path.join("logfiles", "service.log"):
+            continue
+        st = os.stat(inst.path(name))
+        files[name] = (read(inst.path(name)), st.st_ino, st.st_ctime_ns)
+    return files, reg_query(inst.prefix, UNINSTALL_KEY).stdout
+
+
 def check_key_file(path):
     text = read(path)
     lines = text.split(b"\r\n")
@@ -179,7 +194,10 @@ def main():
     if os.path.exists(args.prefix):
         prefix.kill()
     shutil.rmtree(args.prefix, ignore_errors=True)
+    xserver = vk_desktop.Xserver(own=True)
+    prefix.env = xserver.env(prefix.env)
     prefix.boot()
+    vk_desktop.prepare_prefix(prefix, xserver)
     inst = Installed(prefix)
     setup = os.path.join(args.build, "setup.exe")
     tool_dir = prefix.drive_c("vk-e2e")
@@ -220,21 +238,39 @@ def main():
               "the provider did not get the update", provider.requests())
         print("first update after %.1f s" % (time.time() - started))
 
-        # 3. Upgrade over the running service. While the configuration program runs (its
-        # single-instance mutex exists), the silent installer refuses and changes nothing.
-        kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
+        # 3. While the configuration program runs, neither setup.exe /S nor uninstall.exe /S
+        # may touch the installation: on Windows its files could not be replaced or removed.
+        # The real program, from the installation: its first start writes the install date.
         check(service_state(prefix) == "RUNNING", "service not running before the upgrade")
-        holder = prefix.popen(["C:\\vk-e2e\\e2e_tool.exe", "mutex", "Vorlanek-RevEve-Updater"])
+        program = prefix.popen([inst.windows_dir + "\\vorlanek_project.exe"])
         try:
-            check(holder.stdout.readline().strip() == "mutex=1", "no mutex to hold")
+            backup = inst.path("data", "prog.ini.bak")
+            check(wait_until(lambda: b"[#install]" in read(inst.path("data", "prog.ini")) and
+                             os.path.exists(backup) and
+                             read(backup) == read(inst.path("data", "prog.ini")), 60),
+                  "the configuration program did not start")
+            before = snapshot(inst)
             code = prefix.run([setup, "/S"], timeout=180).returncode
             check(code != 0, "setup.exe ran while the configuration program was running")
+            # In place, as the copy it makes of itself runs, so its exit code is seen.
+            code = inst.run(inst.windows_dir + "\\uninstall.exe", "/S", "_?=" + inst.windows_dir)
+            check(code != 0, "uninstall.exe ran while the configuration program was running")
+            after = snapshot(inst)
+            check(after == before, "the refused runs changed the installation",
+                  [name for name in sorted(set(before[0]) | set(after[0]))
+                   if before[0].get(name) != after[0].get(name)], after[1])
             check(service_state(prefix) == "RUNNING" and
                   inst.log().count("Der RevEve Dienst wurde beendet") == 0,
-                  "the refused upgrade touched the service", inst.log())
+                  "the refused runs touched the service", inst.log())
+            check(program.poll() is None, "the configuration program has ended")
         finally:
-            holder.kill()
-            holder.wait(30)
+            program.kill()
+            program.wait(30)
+        print("refused while the configuration program ran, after %.1f s" %
+              (time.time() - started))
+
+        # Upgrade over the running service; prog.ini and key.crt stay as they are now.
+        kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
         code = prefix.run([setup, "/S"], timeout=180).returncode
         check(code == 0, "setup.exe /S over the running service failed with %d" % code)
         for name, before in kept.items():
@@ -255,7 +291,8 @@ def main():
         code = prefix.run([inst.windows_dir + "\\uninstall.exe", "/S"], timeout=180).returncode
         check(code == 0, "uninstall.exe /S failed with %d" % code)
         check(wait_until(lambda: files_under(inst.dir) <= {"data/", "data/prog.ini",
-                                                         "data/key.crt", "data/cacert.pem"} and
+                                                         "data/prog.ini.bak", "data/key.crt",
+                                                         "data/cacert.pem"} and
                          reg_query(prefix, UNINSTALL_KEY).returncode != 0, 90),
               "program files or the uninstall entry still there", sorted(files_under(inst.dir)))
         for name, before in kept.items():
@@ -269,32 +306,21 @@ def main():
         print("uninstalled silently after %.1f s" % (time.time() - started))
 
         # 5. Installing again keeps the data; the uninstaller run by hand deletes it on "Yes".
-        # Its windows need a display from the prefix's first process on, so Wine starts anew.
-        recorder.stop()
-        recorder = None
-        prefix.kill()
-        xserver = vk_desktop.Xserver(own=True)
-        try:
-            prefix.env = xserver.env(prefix.env)
-            code = prefix.run([setup, "/S"], timeout=180).returncode
-            check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
-            for name, before in kept.items():
-                check(read(inst.path("data", name)) == before,
-                      "installing again changed %s" % name)
-            uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
-            for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
-                out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
-                                  str(button)], timeout=120).stdout
-                check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
-                      sorted(files_under(inst.dir)))
-            check(wait_until(lambda: not os.path.exists(inst.dir), 60),
-                  "the installation folder is still there", sorted(files_under(inst.dir)))
-            prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
-            uninstaller.wait(60)
-            print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
-        finally:
-            prefix.env.pop("DISPLAY", None)
-            xserver.stop()
+        code = prefix.run([setup, "/S"], timeout=180).returncode
+        check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
+        for name, before in kept.items():
+            check(read(inst.path("data", name)) == before, "installing again changed %s" % name)
+        uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
+        for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
+            out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
+                              str(button)], timeout=120).stdout
+            check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
+                  sorted(files_under(inst.dir)))
+        check(wait_until(lambda: not os.path.exists(inst.dir), 60),
+              "the installation folder is still there", sorted(files_under(inst.dir)))
+        prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
+        uninstaller.wait(60)
+        print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
     except Failure as e:
         print("FAILED installer: %s" % e)
         print("--- service.log")
@@ -306,6 +332,7 @@ def main():
         if provider is not None:
             provider.stop()
         prefix.kill()
+        xserver.stop()
         shutil.rmtree(workdir, ignore_errors=True)
     print("passed installer in %.1f s" % (time.time() - started))
     return 0

@@ -252,6 +252,9 @@ def test_control(args):
         check(s.inst.service("-I") == 0, "-I failed", s.inst.log())
         check(s.wait_log("Der RevEve Dienst wurde gestartet", 30), "service did not start",
               s.inst.log())
+        # The recovery actions (restart after a crash) were taken: their refusal is logged.
+        check("ChangeServiceConfig2" not in s.inst.log(), "recovery actions refused",
+              s.inst.log())
         # Installing twice fails with the platform's code for an existing service.
         code = s.inst.service("-i")
         check(code == ERROR_SERVICE_EXISTS, "second -i gave %d" % code)

@@ -41,3 +41,7 @@ void FailingIniFile::Remove(const char* path) {
     calls.push_back(std::string("Remove ") + path);
     SystemIniFileAccess()->Remove(path);
 }
+
+bool FailingIniFile::Stamp(const char* path, IniFileStamp* stamp) {
+    return SystemIniFileAccess()->Stamp(path, stamp);
+}

@@ -19,6 +19,7 @@ class FailingIniFile : public IniFileAccess {
     bool Replace(const char* from, const char* to) override;
     bool Copy(const char* from, const char* to) override;
     void Remove(const char* path) override;
+    bool Stamp(const char* path, IniFileStamp* stamp) override;
 
     Step failAt = Step::kNone;
     std::vector<std::string> calls;  // "Create path", "Write", ... in order

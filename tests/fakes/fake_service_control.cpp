@@ -75,6 +75,12 @@ bool FakeServiceControl::SetDescription(Handle, const char* text) {
     return true;
 }
 
+bool FakeServiceControl::SetRecovery(Handle) {
+    if (Fails("SetRecovery")) return false;
+    recovery = true;
+    return true;
+}
+
 bool FakeServiceControl::Delete(Handle) {
     if (Fails("Delete")) return false;
     installed = false;

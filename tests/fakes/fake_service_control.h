@@ -24,6 +24,7 @@ class FakeServiceControl : public ServiceControlManager {
     Handle Open(Handle manager, const char* name, uint32_t access) override;
     Handle Create(Handle manager, const char* name, uint32_t access, const char* path) override;
     bool SetDescription(Handle service, const char* description) override;
+    bool SetRecovery(Handle service) override;
     bool Delete(Handle service) override;
     bool Start(Handle service) override;
     bool Stop(Handle service, ServiceStatusInfo* status) override;
@@ -42,6 +43,7 @@ class FakeServiceControl : public ServiceControlManager {
     std::string name = kServiceName;
     std::string path;
     std::string description;
+    bool recovery = false;  // the recovery actions were set
     uint32_t createAccess = 0;
     std::vector<uint32_t> openAccess;  // the rights of every Open
 
@@ -49,8 +51,8 @@ class FakeServiceControl : public ServiceControlManager {
     std::vector<Step> onStart;
     std::vector<Step> onStop;
 
-    // Calls to fail, by name ("OpenManager", "Open", "Create", "SetDescription", "Delete",
-    // "Start", "Stop", "Query", "QueryEx"), with the error number to report; a call fails
+    // Calls to fail, by name ("OpenManager", "Open", "Create", "SetDescription", "SetRecovery",
+    // "Delete", "Start", "Stop", "Query", "QueryEx"), with the error number to report; a call fails
     // from its n-th use on (1 = first) when failFrom names it.
     std::map<std::string, uint32_t> failures;
     std::map<std::string, int> failFrom;

@@ -2,19 +2,17 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr uint32_t kErrorAccessDenied = 5;
-
-}  // namespace
-
 void ScriptedPipe::BeginShutdown() {
     shuttingDown_ = true;
     shutdownAt = clock_.now;
 }
 
-bool ScriptedPipe::Create() {
-    log.push_back("create");
+bool ScriptedPipe::Create(bool rejectRemote) {
+    log.push_back(rejectRemote ? "create" : "create without the remote flag");
+    if (rejectRemote && beforeVista) {
+        lastError_ = kErrorInvalidParameter;
+        return false;
+    }
     if (createFails) {
         lastError_ = createError;
         return false;
@@ -104,6 +102,12 @@ bool ScriptedPipe::Read(char* out, uint32_t capacity, uint32_t* read) {
 }
 
 bool ScriptedPipe::Write(const char* data, uint32_t length) {
+    if (!current_.takesAnswers) {
+        log.push_back("write timed out");
+        clock_.now += kPipeClientTimeoutMs;
+        lastError_ = kErrorTimeout;
+        return false;
+    }
     answers.push_back(std::string(data, length));
     log.push_back("write " + answers.back());
     return true;

@@ -30,12 +30,13 @@ class ScriptedPipe : public StatusPipeServer {
         bool connectOk = true;
         uint32_t connectError = 0;
         std::vector<Chunk> chunks;  // after them the client is gone (broken pipe)
+        bool takesAnswers = true;   // false: every answer times out
     };
 
     ScriptedPipe(std::atomic<bool>& shuttingDown, VirtualWaiter& clock)
         : shuttingDown_(shuttingDown), clock_(clock) {}
 
-    bool Create() override;
+    bool Create(bool rejectRemote) override;
     bool Connect() override;
     bool Peek(uint32_t* available) override;
     bool Read(char* out, uint32_t capacity, uint32_t* read) override;
@@ -56,6 +57,7 @@ class ScriptedPipe : public StatusPipeServer {
 
     bool createFails = false;
     uint32_t createError = 0;
+    bool beforeVista = false;  // the remote clients' flag is refused with 87
     std::deque<Client> clients;
     std::vector<std::string> answers;
     std::vector<std::string> log;  // every call but LastError

@@ -1,7 +1,8 @@
 // prog.ini of any content through the configuration program's IniStore: Load, Save, and Load
 // and Save again must write the same bytes (the saved form is a fixed point). A section
 // without keys is saved as a bare empty line, which the next Load cannot see; so when the
-// first Load kept such a section, the fixed point is reached one round later.
+// first Load kept such a section, the fixed point is reached one round later. A file that is
+// not text the programs can read is refused and left exactly as it was.
 #include "fuzz_support.h"
 #include "gui/data/ini_store.h"
 
@@ -32,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         IniStore store;
         if (!store.Load(dir.Path().c_str())) {
-            FUZZ_CHECK(size == 0);
+            const IniTextProblem problem = CheckIniText(reinterpret_cast<const char*>(data), size);
+            FUZZ_CHECK(size == 0 || problem != IniTextProblem::kNone);
+            FUZZ_CHECK(store.Problem() == problem);
+            // A file that is not our text is never written over.
+            if (size != 0) {
+                FUZZ_CHECK(!store.SetValue("#install", "date", "1.1.2026", true));
+                FUZZ_CHECK(dir.Get("data/prog.ini") ==
+                           std::string(reinterpret_cast<const char*>(data), size));
+            }
             return 0;
         }
     }

@@ -1,6 +1,7 @@
 // data\prog.ini of any content through the service's LoadIniData. The key table is a fixed
 // one, so the seeds' "data" lines (scrambled with it) decode.
 #include "common/keyfile/key_file.h"
+#include "common/text/ini_text.h"
 #include "fuzz_support.h"
 #include "service/config/settings.h"
 
@@ -16,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ServiceSettings settings;
     const int result = LoadIniData(dir.Path().c_str(), &settings);
-    FUZZ_CHECK((result >= kIniOk && result <= kIniNoIpServer) && result != 5);
+    FUZZ_CHECK((result >= kIniOk && result <= kIniNoSection) && result != 5);
     if (size == 0) FUZZ_CHECK(result == kIniUnreadable);
+    // The same recognition as the window's: a file refused there is refused here.
+    const IniTextProblem problem = CheckIniText(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK((problem == IniTextProblem::kUtf16) == (result == kIniUtf16));
+    FUZZ_CHECK((problem == IniTextProblem::kNulByte) == (result == kIniNulByte));
+    FUZZ_CHECK((problem == IniTextProblem::kNoSection) == (result == kIniNoSection));
     // A failed load stops the start-up; what it read so far is not used.
     if (result != kIniOk) return 0;
     FUZZ_CHECK(!settings.ipServers.empty());

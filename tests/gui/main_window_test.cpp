@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "file_bytes.h"
+#include "gui/data/ini_notices.h"
 #include "gui/shell/dialog_form_win32.h"
 #include "gui/shell/main_form_win32.h"
 #include "gui/shell/message_dialog.h"
@@ -33,6 +34,16 @@ const char kNormalIni[] =
     "[#install]\r\ndate=01.01.2026 10:00:00\r\n\r\n[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n"
     "\r\n[a.example.org]\r\ndata=AAAA\r\n\r\n[+b.example.org]\r\ndata=AAAA\r\nid={1}\r\n\r\n";
 
+// An 8-bit text as an editor saves it in "Unicode" (UTF-16, little-endian), without the mark.
+std::string Utf16(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 std::string ProgramPath() {
     std::string path = "Z:" VK_PROJECT_EXE;
     for (char& c : path) {
@@ -55,8 +66,13 @@ class Installation {
         CopyFileA(ProgramPath().c_str(), Exe().c_str(), FALSE);
     }
     std::string Exe() const { return dir_ + "\\vorlanek_project.exe"; }
+    const std::string& Dir() const { return dir_; }
     std::string Ini() const { return ReadFileBytes(dir_ + "\\data\\prog.ini"); }
+    std::string Backup() const { return ReadFileBytes(dir_ + "\\data\\prog.ini.bak"); }
     void WriteIni(const std::string& text) { WriteFileBytes(dir_ + "\\data\\prog.ini", text); }
+    void WriteBackup(const std::string& text) {
+        WriteFileBytes(dir_ + "\\data\\prog.ini.bak", text);
+    }
     void WriteKey() { WriteFileBytes(dir_ + "\\data\\key.crt", KeyFile()); }
 
   private:
@@ -415,25 +431,53 @@ TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
     }
 }
 
+TEST_F(MainWindowTest, FirstStartThatCannotWriteTheDateSaysSo) {
+    install.WriteKey();
+    const std::string ini = "[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n";
+    install.WriteIni(ini);
+    // A folder where the save puts its new file: the write fails as in a read-only folder.
+    ASSERT_TRUE(CreateDirectoryA((install.Dir() + "\\data\\prog.ini.tmp").c_str(), nullptr));
+    ASSERT_TRUE(program.Start(install));
+    HWND dialog = program.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(probe::Text(dialog), kTextInstallDateNotSaved);
+    CloseDialog(dialog);
+    dialog = program.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(probe::Text(dialog).rfind("Sie haben den 'Vorlanek RevEve Updater' zum ersten", 0),
+              0u);
+    CloseDialog(dialog);
+    EXPECT_EQ(install.Ini(), ini);
+    RemoveDirectoryA((install.Dir() + "\\data\\prog.ini.tmp").c_str());
+}
+
 TEST_F(MainWindowTest, StartUpFailuresShowTheirNoticeAndEnd) {
+    const std::string normal = kNormalIni;
+    const std::string unicode = std::string("\xFF\xFE", 2) + Utf16(kNormalIni);
+    const std::string zeros(4096, '\0');
     const struct {
         const char* name;
         bool key;
-        const char* ini;
-        const char* notice;
+        const std::string* ini;
+        std::string notice;
     } rows[] = {
-        {"no key file", false, kNormalIni,
+        {"no key file", false, &normal,
          "Die Datei key.crt wurde nicht gefunden oder ist besch\xE4"
          "digt"},
         {"no prog.ini", true, nullptr,
          "Die Datei 'prog.ini' konnte nicht gefunden werden oder ist besch\xE4"
          "digt"},
+        // Saved by an editor as "Unicode", or zero-filled after a crash: the file and its backup
+        // stay exactly as they are.
+        {"prog.ini saved as Unicode", true, &unicode, UnreadableIniNotice(IniTextProblem::kUtf16)},
+        {"prog.ini zero-filled", true, &zeros, UnreadableIniNotice(IniTextProblem::kNulByte)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Installation fresh(Folder().c_str());
         if (row.key) fresh.WriteKey();
-        if (row.ini != nullptr) fresh.WriteIni(row.ini);
+        if (row.ini != nullptr) fresh.WriteIni(*row.ini);
+        fresh.WriteBackup(kNormalIni);
         Program failing;
         ASSERT_TRUE(failing.Start(fresh));
         HWND dialog = failing.WaitForDialog();
@@ -443,6 +487,8 @@ TEST_F(MainWindowTest, StartUpFailuresShowTheirNoticeAndEnd) {
         DWORD code = 99;
         ASSERT_TRUE(failing.WaitForExit(&code));
         EXPECT_EQ(code, 0u);
+        if (row.ini != nullptr) EXPECT_EQ(fresh.Ini(), *row.ini);
+        EXPECT_EQ(fresh.Backup(), kNormalIni);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fakes/failing_ini_file.h"
 #include "fakes/fake_editor_screen.h"
 #include "gui/data/domain_name.h"
+#include "gui/data/ini_notices.h"
 #include "gui/data/ini_store.h"
 #include "gui/data/list_guard.h"
 #include "temp_dir.h"
@@ -172,6 +173,13 @@ TEST_F(AccountEditorTest, RefusedSavesLeaveTheFileAlone) {
         {"only blanks as user", "example.org", "   ", "p", "IPV4", "", {}},
         {"only blanks as password", "example.org", "u", " \t ", "IPV4", "", {}},
         {"IPv6 without adapter", "example.org", "u", "p", "IPV6", "", {noId}},
+        {"a colon in the user name",
+         "example.org",
+         "a:b",
+         "pw",
+         "IPV4",
+         "",
+         {kError + kTextColonInUser}},
     };
     const std::string before = Ini();
     for (const Row& row : rows) {
@@ -182,6 +190,57 @@ TEST_F(AccountEditorTest, RefusedSavesLeaveTheFileAlone) {
         EXPECT_EQ(store_.Sections().size(), 1u);
         EXPECT_EQ(screen_.Text(EditorControl::kEdit1), row.domain) << "the editor keeps its texts";
     }
+}
+
+TEST_F(AccountEditorTest, AColonIsKeptInThePasswordAndTheSplitStaysAtTheFirst) {
+    ASSERT_TRUE(Save("example.org", "a", "b:pw"));
+    EXPECT_EQ(StoredPlain("example.org"), "a:b:pw");
+    RightClick("example.org");
+    EXPECT_EQ(screen_.Text(EditorControl::kEdit2), "a");
+    EXPECT_EQ(screen_.Text(EditorControl::kEdit3), "b:pw");
+}
+
+TEST_F(AccountEditorTest, AHandEditMadeWhileTheWindowIsOpenSurvivesSaveAndDelete) {
+    ASSERT_TRUE(Save("home.example.org", "a", "1"));
+    screen_.SetItemStatus(0, "200 - ok");
+    TakeMessages();
+    // As the help explains: "#updateserver" edited by hand, here with an account added too.
+    const std::string hand =
+        "[#updateserver]\r\nssl=12\r\n\r\n[hand.example.org]\r\ndata=" + Scrambled("h:2") +
+        "\r\n\r\n";
+    dir_.Put("data/prog.ini", Ini() + hand);
+
+    ASSERT_TRUE(Save("new.example.org", "n", "3"));
+    EXPECT_EQ(Stored("#updateserver", "ssl"), "12");
+    EXPECT_EQ(StoredPlain("hand.example.org"), "h:2");
+    EXPECT_EQ(StoredPlain("home.example.org"), "a:1");
+    EXPECT_EQ(StoredPlain("new.example.org"), "n:3");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"hand.example.org", "home.example.org",
+                                                "new.example.org"}));
+
+    // Another hand edit, then a delete: it keeps that edit and the list shows the file.
+    dir_.Put("data/prog.ini", Ini() + "[more.example.org]\r\ndata=" + Scrambled("m:4") + "\r\n");
+    RightClick("home.example.org");
+    screen_.answers = {true};
+    ASSERT_TRUE(editor_.DeleteAccount());
+    EXPECT_EQ(Stored("home.example.org", "data"), "");
+    EXPECT_EQ(StoredPlain("more.example.org"), "m:4");
+    EXPECT_EQ(Stored("#updateserver", "ssl"), "12");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"hand.example.org", "more.example.org",
+                                                "new.example.org"}));
+}
+
+TEST_F(AccountEditorTest, AFileMadeUnreadableMeanwhileRefusesTheSave) {
+    const std::string unicode("\xFF\xFE[\0#\0]\0", 8);
+    dir_.Put("data/prog.ini", unicode);
+    EXPECT_FALSE(Save("home.example.org", "a", "1"));
+    IniStore refusing;
+    EXPECT_FALSE(refusing.Load(dir_.Path().c_str()));
+    const std::string notice = SaveFailedNotice(refusing, "");
+    EXPECT_NE(notice.find("Unicode (UTF-16)"), std::string::npos) << notice;
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{kError + notice});
+    EXPECT_EQ(Ini(), unicode);
+    EXPECT_TRUE(Keys().empty());
 }
 
 TEST_F(AccountEditorTest, NamesAreStoredInTheirAsciiForm) {

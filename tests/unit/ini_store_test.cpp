@@ -1,6 +1,8 @@
 #include "gui/data/ini_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -65,6 +67,12 @@ TEST_F(IniStoreTest, LoadThenSaveWritesTheStoredForm) {
         {"an overlong last line", "[a]\r\nk=1\r\n" + longLine, "[a]\r\nk=1\r\n\r\n"},
         {"the longest line that fits is kept", "[a]\r\nk=" + std::string(2043, 'v') + "\r\n",
          "[a]\r\nk=" + std::string(2043, 'v') + "\r\n\r\n"},
+        {"the key lines under an overlong header belong to no section, as for the service",
+         "[a]\r\nk=1\r\n[" + longLine + "]\r\nj=2\r\n[b]\r\nk=2\r\n",
+         "[a]\r\nk=1\r\n\r\n[b]\r\nk=2\r\n\r\n"},
+        {"a UTF-8 byte-order mark is skipped and not written back",
+         "\xEF\xBB\xBF[#ipserver]\r\na=x\r\n", "[#ipserver]\r\na=x\r\n\r\n"},
+        {"blank lines alone hold nothing", " \r\n\t\r\n", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,6 +96,120 @@ TEST_F(IniStoreTest, LoadFailsOnMissingOrEmptyFileAndKeepsTheContent) {
     // The paths are set even by a failed load.
     EXPECT_EQ(store.FilePath(), dir_.Path() + "/missing\\data\\prog.ini");
     EXPECT_EQ(store.BackupPath(), dir_.Path() + "/missing\\data\\prog.ini.bak");
+}
+
+TEST_F(IniStoreTest, AFileThatIsNotOurTextIsNeitherReadNorWritten) {
+    struct Row {
+        const char* name;
+        std::string file;
+        IniTextProblem problem;
+    };
+    const std::vector<Row> rows = {
+        {"saved as Unicode", std::string("\xFF\xFE[\0#\0i\0p\0]\0\r\0\n\0a\0=\0x\0", 20),
+         IniTextProblem::kUtf16},
+        {"saved as big-endian Unicode", std::string("\xFE\xFF\0[\0a\0]", 8),
+         IniTextProblem::kUtf16},
+        {"zero-filled after a crash", std::string(3000, '\0'), IniTextProblem::kNulByte},
+        {"good lines, then zeros", "[a]\r\nk=1\r\n" + std::string(100, '\0'),
+         IniTextProblem::kNulByte},
+        {"text without any section", "k=1\r\nj=2\r\n", IniTextProblem::kNoSection},
+    };
+    const std::string backup = "[a]\r\nk=1\r\n\r\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir_.Put("data/prog.ini.bak", backup);
+        IniStore store;
+        ASSERT_TRUE(LoadFile(&store, "[held]\r\nk=1\r\n"));
+        dir_.Put("data/prog.ini", row.file);
+        EXPECT_FALSE(store.Load(dir_.Path().c_str()));
+        EXPECT_EQ(store.Problem(), row.problem);
+        EXPECT_TRUE(store.HasKey("held", "k")) << "the content stays as it was";
+
+        // What the window's start-up and the log check box would write is refused.
+        EXPECT_FALSE(store.SetValue("#install", "date", "1.1.2026", true));
+        EXPECT_EQ(store.Problem(), row.problem);
+        EXPECT_FALSE(store.SetFlag("#logfile", "log", false, true));
+        EXPECT_EQ(Ini(), row.file);
+        EXPECT_EQ(Backup(), backup);
+        EXPECT_FALSE(Exists("data/prog.ini.tmp"));
+    }
+}
+
+TEST_F(IniStoreTest, ASaveKeepsWhatOthersWroteSinceTheLoad) {
+    const std::string loaded = "[#ipserver]\r\na=ip1\r\n\r\n[acc]\r\ndata=old\r\n\r\n";
+    // A hand edit while the window is open: a second IP server and an account of its own.
+    const std::string edited = "[#ipserver]\na=ip1\nb=ip2\n[acc]\ndata=old\n[hand]\ndata=h\n";
+    struct Row {
+        const char* name;
+        void (*change)(IniStore&);
+        std::string saved;
+    };
+    const std::vector<Row> rows = {
+        {"an account changed",
+         [](IniStore& s) { EXPECT_TRUE(s.SetValue("acc", "data", "new", true)); },
+         "[#ipserver]\r\na=ip1\r\nb=ip2\r\n\r\n[acc]\r\ndata=new\r\n\r\n"
+         "[hand]\r\ndata=h\r\n\r\n"},
+        {"several changes, the last one saving",
+         [](IniStore& s) {
+             s.DeleteSection("acc", false);
+             s.SetValue("+acc", "data", "six", false);
+             EXPECT_TRUE(s.SetValue("+acc", "id", "{A}", true));
+         },
+         "[#ipserver]\r\na=ip1\r\nb=ip2\r\n\r\n[+acc]\r\ndata=six\r\nid={A}\r\n\r\n"
+         "[hand]\r\ndata=h\r\n\r\n"},
+        {"an account deleted", [](IniStore& s) { EXPECT_TRUE(s.DeleteSection("acc", true)); },
+         "[#ipserver]\r\na=ip1\r\nb=ip2\r\n\r\n[hand]\r\ndata=h\r\n\r\n"},
+        {"the log switched on",
+         [](IniStore& s) { EXPECT_TRUE(s.SetFlag("#logfile", "log", true, true)); },
+         "[#ipserver]\r\na=ip1\r\nb=ip2\r\n\r\n[#logfile]\r\nlog=1\r\n\r\n"
+         "[acc]\r\ndata=old\r\n\r\n[hand]\r\ndata=h\r\n\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IniStore store;
+        ASSERT_TRUE(LoadFile(&store, loaded));
+        dir_.Put("data/prog.ini", edited);
+        row.change(store);
+        EXPECT_TRUE(store.ReadAgain());
+        EXPECT_EQ(Ini(), row.saved);
+        EXPECT_EQ(Backup(), row.saved);
+        EXPECT_TRUE(store.HasKey("hand", "data")) << "the store holds what it wrote";
+
+        // Nobody wrote since: the next save writes from the store without reading.
+        ASSERT_TRUE(store.SetValue("later", "k", "1", true));
+        EXPECT_FALSE(store.ReadAgain());
+        EXPECT_NE(Ini().find("[hand]"), std::string::npos);
+    }
+}
+
+TEST_F(IniStoreTest, AnEditOfTheSameSizeIsSeenByItsWriteTime) {
+    IniStore store;
+    ASSERT_TRUE(LoadFile(&store, "[#ipserver]\r\na=ip1\r\n"));
+    const std::string path = dir_.Put("data/prog.ini", "[#ipserver]\r\na=ip9\r\n");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(store.SetValue("acc", "data", "x", true));
+    EXPECT_EQ(Ini(), "[#ipserver]\r\na=ip9\r\n\r\n[acc]\r\ndata=x\r\n\r\n");
+}
+
+TEST_F(IniStoreTest, ASaveIsRefusedWhileOthersLeftTheFileUnreadable) {
+    const std::string backup = "[a]\r\nk=1\r\n\r\n";
+    IniStore store;
+    ASSERT_TRUE(LoadFile(&store, backup));
+    ASSERT_TRUE(store.Save());
+    const std::string unicode("\xFF\xFE[\0a\0]\0", 8);
+    dir_.Put("data/prog.ini", unicode);
+
+    EXPECT_FALSE(store.SetValue("b", "k", "2", true));
+    EXPECT_EQ(store.Problem(), IniTextProblem::kUtf16);
+    EXPECT_EQ(Ini(), unicode);
+    EXPECT_EQ(Backup(), backup);
+
+    // Mended by hand: the change made meanwhile goes onto what the file holds now.
+    dir_.Put("data/prog.ini", "[c]\r\nk=3\r\n");
+    EXPECT_TRUE(store.SetValue("d", "k", "4", true));
+    EXPECT_EQ(store.Problem(), IniTextProblem::kNone);
+    EXPECT_EQ(Ini(), "[b]\r\nk=2\r\n\r\n[c]\r\nk=3\r\n\r\n[d]\r\nk=4\r\n\r\n");
 }
 
 TEST_F(IniStoreTest, SaveBeforeLoadFails) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
               screen.statusLines);
     EXPECT_EQ((Strings{"OK"}), pipe.answers);
     EXPECT_EQ((Strings{"create", "connect", "peek", "read", "write OK", "peek", "flush",
-                       "disconnect", "connect", "flush", "disconnect", "close"}),
+                       "disconnect", "connect", "disconnect", "close"}),
               pipe.log);
     EXPECT_EQ(1, pipe.connectionStateWhileReading);
     EXPECT_EQ(1, guard.acquired);
@@ -65,11 +66,129 @@ TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
 }
 
 TEST_F(PipeServerTest, CreationFailureIsShownAndEndsTheThread) {
-    pipe.createFails = true;
-    pipe.createError = 231;
+    struct Row {
+        const char* what;
+        uint32_t error;
+        bool beforeVista;
+        std::string statusLine;
+        Strings log;
+    };
+    const Row rows[] = {
+        {"another program owns the name",
+         kErrorAccessDenied,
+         false,
+         kTextPipeOwnedByOther,
+         {"create"}},
+        {"another program's instance is busy",
+         kErrorPipeBusy,
+         false,
+         kTextPipeOwnedByOther,
+         {"create"}},
+        {"any other error", 1450, false, "CreateNamedPipe() error: 1450", {"create"}},
+        {"before Vista, owned",
+         kErrorAccessDenied,
+         true,
+         kTextPipeOwnedByOther,
+         {"create", "create without the remote flag"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> flag{false};
+        VirtualWaiter waiter;
+        FakeStatusScreen display;
+        PipeServerContext ctx;
+        ctx.screen = &display;
+        ctx.shuttingDown = &flag;
+        ScriptedPipe scripted(flag, waiter);
+        scripted.createFails = true;
+        scripted.createError = row.error;
+        scripted.beforeVista = row.beforeVista;
+        PipeServerThread(ctx, scripted, waiter);
+        EXPECT_EQ((Strings{row.statusLine}), display.statusLines);
+        EXPECT_EQ(row.log, scripted.log);
+    }
+}
+
+TEST_F(PipeServerTest, BeforeVistaThePipeIsMadeWithoutTheRemoteClientsFlag) {
+    pipe.beforeVista = true;
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kPassDone)}});
     Run();
-    EXPECT_EQ((Strings{"CreateNamedPipe() error: 231"}), screen.statusLines);
-    EXPECT_EQ((Strings{"create"}), pipe.log);
+    EXPECT_EQ((Strings{"create", "create without the remote flag", "connect"}),
+              Strings(pipe.log.begin(), pipe.log.begin() + 3));
+    EXPECT_EQ((Strings{"OK"}), pipe.answers);
+}
+
+TEST_F(PipeServerTest, AClientThatKeepsThePipeIsCutOffAndTheNextServedAtOnce) {
+    const std::vector<Chunk> silent(30, ScriptedPipe::Nothing());
+    std::vector<Chunk> silentAfterItsAnswer = {ScriptedPipe::Message(kPassDone)};
+    silentAfterItsAnswer.insert(silentAfterItsAnswer.end(), silent.begin(), silent.end());
+    struct Row {
+        const char* what;
+        Client client;
+        Strings answers;
+        uint32_t cutOffAfterMs;  // on the virtual clock, from the connection
+    };
+    const Row rows[] = {
+        {"sends nothing", {true, 0, silent}, {}, 2000},
+        {"stays after its answer", {true, 0, silentAfterItsAnswer}, {"OK"}, 2000},
+        {"does not take its answer",
+         {true, 0, {ScriptedPipe::Message(kPassDone)}, false},
+         {},
+         2000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> flag{false};
+        VirtualWaiter waiter;
+        FakeStatusScreen display;
+        FakeListGuard listGuard;
+        PipeServerContext ctx;
+        ctx.guard = &listGuard;
+        ctx.screen = &display;
+        ctx.shuttingDown = &flag;
+        display.items = {{"home.example.org"}};
+        ScriptedPipe scripted(flag, waiter);
+        scripted.clients.push_back(row.client);
+        // The service, waiting for the pipe meanwhile.
+        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+        PipeServerThread(ctx, scripted, waiter);
+
+        Strings answers = row.answers;
+        answers.push_back("OK");
+        EXPECT_EQ(answers, scripted.answers);
+        EXPECT_EQ(7, display.items[0].image) << "the service's message is shown";
+        // Cut off without a flush (it would wait for the client) and without the pause.
+        const auto first = std::find(scripted.log.begin(), scripted.log.end(), "connect");
+        const auto second = std::find(first + 1, scripted.log.end(), "connect");
+        ASSERT_NE(second, scripted.log.end());
+        EXPECT_EQ("disconnect", *(second - 1));
+        EXPECT_EQ(0, std::count(first, second, "flush"));
+        uint32_t slept = 0;
+        for (uint32_t ms : waiter.sleeps) slept += ms;
+        const uint32_t timedOut = row.client.takesAnswers ? 0 : kPipeClientTimeoutMs;
+        EXPECT_EQ(row.cutOffAfterMs + 500, slept + timedOut) << "then 500 after the service";
+    }
+}
+
+TEST_F(PipeServerTest, TheAnswerGoesOutBeforeTheGuardIsTaken) {
+    // A window thread that holds the list for the whole time-out.
+    struct BusyWindow : FakeListGuard {
+        ScriptedPipe* pipe = nullptr;
+        VirtualWaiter* clock = nullptr;
+        Strings answersAtAcquire;
+        bool Acquire(uint32_t timeoutMs) override {
+            answersAtAcquire = pipe->answers;
+            clock->now += timeoutMs;
+            return false;
+        }
+    } busy;
+    busy.pipe = &pipe;
+    busy.clock = &clock;
+    context.guard = &busy;
+    pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+    Run();
+    EXPECT_EQ((Strings{"OK"}), busy.answersAtAcquire);
+    EXPECT_EQ(0, screen.itemChanges);
 }
 
 TEST_F(PipeServerTest, RequestsAreAnsweredOkOrNo) {
@@ -273,7 +392,7 @@ TEST_F(PipeServerTest, ShutdownWhileReadingEndsWithinASecond) {
 
 TEST_F(PipeServerTest, AWakeUpWhileWaitingEndsAtOnce) {
     Run();  // no client: the first connection is the wake-up
-    EXPECT_EQ((Strings{"create", "connect", "flush", "disconnect", "close"}), pipe.log);
+    EXPECT_EQ((Strings{"create", "connect", "disconnect", "close"}), pipe.log);
     EXPECT_EQ(0u, pipe.closedAt - pipe.shutdownAt);
     EXPECT_TRUE(pipe.answers.empty());
 }

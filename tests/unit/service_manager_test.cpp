@@ -89,7 +89,8 @@ TEST_F(ServiceManagerTest, InstallRegistersTheQuotedPathAndDescription) {
     EXPECT_EQ(kServiceStop | kServiceStart | kServiceQueryStatus | kServiceChangeConfig,
               scm.createAccess);
     EXPECT_EQ("Vorlanek RevEve Updater f\xFCr IPV4 und IPV6", scm.description);
-    EXPECT_EQ((std::vector<uint32_t>{kServiceChangeConfig}), scm.openAccess);
+    EXPECT_TRUE(scm.recovery) << "restarted after a crash";
+    EXPECT_EQ((std::vector<uint32_t>{kServiceChangeConfig | kServiceStart}), scm.openAccess);
     ExpectHandlesClosed();
 }
 
@@ -105,6 +106,7 @@ TEST_F(ServiceManagerTest, InstallFailuresReturnTheErrorAndCloseEveryHandle) {
         {"Create", 1072, 1072, false},
         {"Open", 5, 0, false},  // the description is not worth failing the install for
         {"SetDescription", 87, 0, false},
+        {"SetRecovery", 5, 0, true},  // nor are the recovery actions
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call);

@@ -92,9 +92,10 @@ Events Success(const std::string& domain, const std::string& key, const std::str
             "status " + c + "/" + c + " [" + key + "] " + text + "\\IP: " + address, "pause 3000"};
 }
 
+// The report of an account that needed no update; code 0 is sent as the plain word 0.
 Events Report(const std::string& key, const std::string& text, int code = 200) {
     const std::string c = std::to_string(code);
-    return {"status " + c + "/" + c + " [" + key + "] " + text, "pause 3000"};
+    return {"status " + (code == 0 ? c : c + "/" + c) + " [" + key + "] " + text, "pause 3000"};
 }
 
 Events EndOfPass(bool error) {
@@ -192,7 +193,7 @@ TEST_F(UpdateCycleTest, SecondPassWithoutChangeOnlyReports) {
     world.StopAt("pause 120000", 2);
     Run();
 
-    // The IPv4 address is asked once per pass; the report carries LastUpdateCode.
+    // The IPv4 address is asked once per pass; each report carries its account's own result.
     EXPECT_EQ(Pass(2), Checked("a.example", true) +
                            Report("a.example", kText200Tls + "\\IP: 1.2.3.4") +
                            Checked("b.example", false) +
@@ -306,6 +307,42 @@ TEST_F(UpdateCycleTest, Answer503CountsAsSent) {
                            Report("a.example", text + "\\IP: 1.2.3.4", 503) + EndOfPass(false));
 }
 
+TEST_F(UpdateCycleTest, EachReportCarriesItsOwnAccountsResult) {
+    // Two accounts answered 503 and 200, in both orders: in the next pass neither report may
+    // carry the other's result (a 503 shown green, or a success shown red).
+    const std::string text503 = "503 Updateintervall ist zu kurz";
+    struct Row {
+        const char* first;
+        const char* second;
+    };
+    for (const Row& row : {Row{"status=503", "status=200"}, Row{"status=200", "status=503"}}) {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.second);
+        Fresh();
+        world.settings.accounts = {MakeAccount("a.example"), MakeAccount("b.example")};
+        world.connections = {{true, 0, std::string("HTTP/1.1 200 OK\r\n\r\n") + row.first},
+                             {true, 0, std::string("HTTP/1.1 200 OK\r\n\r\n") + row.second}};
+        world.StopAt("pause 120000", 2);
+        Run();
+
+        const bool aFirst503 = std::string(row.first) == "status=503";
+        const int codeA = aFirst503 ? 503 : 200;
+        const int codeB = aFirst503 ? 200 : 503;
+        const std::string textA = aFirst503 ? text503 : kText200Tls;
+        const std::string textB = aFirst503 ? kText200Tls : text503;
+        EXPECT_EQ(Pass(1), Checked("a.example", true) +
+                               Exchange("a.example", "a.example", "log(gap) ", Open(), "1.2.3.4") +
+                               Success("a.example", "a.example", "1.2.3.4", textA, codeA) +
+                               Checked("b.example", false) +
+                               Exchange("b.example", "b.example", "log(gap) ", Open(), "1.2.3.4") +
+                               Success("b.example", "b.example", "1.2.3.4", textB, codeB) +
+                               EndOfPass(false));
+        EXPECT_EQ(Pass(2),
+                  Checked("a.example", true) + Report("a.example", textA + "\\IP: 1.2.3.4", codeA) +
+                      Checked("b.example", false) +
+                      Report("b.example", textB + "\\IP: 1.2.3.4", codeB) + EndOfPass(false));
+    }
+}
+
 TEST_F(UpdateCycleTest, FailingIpServersAreAskedOncePerPass) {
     world.settings.accounts = {MakeAccount("a.example"), MakeAccount("b.example")};
     world.settings.ipServers = {{"ip1.example.net/"}, {""}, {"ip2.example.net:8080/ip"}};
@@ -352,11 +389,11 @@ TEST_F(UpdateCycleTest, AccountWithoutCredentialsIsNeverSent) {
     world.StopAt("pause 120000", 2);
     Run();
 
-    // Its report carries the code of the other account's update.
+    // Nothing was ever answered for it: its report carries 0, not the other account's 200.
     const Events b = Checked("b.example", false) +
                      Events{"log(gap) Update: b.example ...\r\n",
                             "status 230 [b.example] Update b.example ..."} +
-                     Report("b.example", "\\IP: ");
+                     Report("b.example", "\\IP: ", 0);
     EXPECT_EQ(Pass(1), Checked("a.example", true) +
                            Exchange("a.example", "a.example", "log(gap) ", Open(), "1.2.3.4") +
                            Success("a.example", "a.example", "1.2.3.4", kText200Tls) + b +
@@ -579,6 +616,10 @@ TEST_F(UpdateCycleTest, EveryStartUpFailureLeadsToFailedStart) {
         {"key file", [](FakeUpdateWorld& w) { w.keyFileLoads = false; },
          "log Load keyfile error\r\n", true},
         {"settings", [](FakeUpdateWorld& w) { w.iniResult = 7; }, "log LoadIniData() error 7\r\n",
+         true},
+        {"settings saved as UTF-16", [](FakeUpdateWorld& w) { w.iniResult = kIniUtf16; },
+         "log LoadIniData() error 12: prog.ini is saved as Unicode (UTF-16) and cannot be read - "
+         "it must be ANSI text\r\n",
          true},
         {"template",
          [](FakeUpdateWorld& w) { w.settings.updateUrlTemplate = "h/" + std::string(256, 'p'); },

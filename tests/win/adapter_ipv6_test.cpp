@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "growing_adapters.h"
 #include "service/engine/adapter_ipv6_win32.h"
 #include "service/engine/address.h"
 #include "service/net/stop_event.h"
@@ -114,6 +115,29 @@ TEST_F(AdapterIpv6Test, StopRequestEndsTheWalk) {
     EXPECT_EQ(FindAdapterIpv6(list_.First(), "WLAN", out, sizeof(out)), 4);
     SetStopEvent(nullptr);
     CloseHandle(stop);
+}
+
+// An adapter that appears while the list is read: the list is asked for again with the size
+// the system names, until it stops growing.
+TEST_F(AdapterIpv6Test, AListThatGrowsWhileItIsReadIsReadAgain) {
+    struct Row {
+        int growths;
+        int result;
+        int calls;
+    };
+    const Row rows[] = {{0, 0, 2}, {1, 0, 3}, {2, 0, 4}, {10, 3, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.growths);
+        GrowingAdapters::growths = row.growths;
+        GrowingAdapters::calls = 0;
+        ReleaseAdapterList();
+        char out[kAddressTextSize] = "junk";
+        EXPECT_EQ(GetAdapterIpv6From(&GrowingAdapters::Call, "{GROWN}", out, sizeof(out)),
+                  row.result);
+        EXPECT_STREQ(out, row.result == 0 ? "2001:0db8:0000:0000:0000:0000:0000:0001" : "");
+        EXPECT_EQ(GrowingAdapters::calls, row.calls);
+    }
+    ReleaseAdapterList();
 }
 
 // The system's list, read twice with the kept buffer, agrees with a reading of our own.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "growing_adapters.h"
 #include "gui/data/adapter_list_win32.h"
 
 namespace {
@@ -67,6 +68,34 @@ TEST_F(AdapterListWin, ListsTheSystemsAdaptersWithTheirAddressTexts) {
         }
     }
     EXPECT_GT(addresses, 0u);
+}
+
+// An adapter that appears between the two calls of the system: asked again with the new size,
+// the tree shows it; a list that never stops growing gives the notice with the system's error.
+TEST_F(AdapterListWin, AListThatGrowsWhileItIsReadIsReadAgain) {
+    struct Row {
+        int growths;
+        bool listed;
+    };
+    const Row rows[] = {{1, true}, {2, true}, {10, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.growths);
+        GrowingAdapters::growths = row.growths;
+        GrowingAdapters::calls = 0;
+        SystemAdapterSource source(&GrowingAdapters::Call);
+        RecordingTree tree;
+        EXPECT_EQ(row.listed, ListAdapters(source, tree));
+        if (row.listed) {
+            EXPECT_EQ("{GROWN}", tree.staticText4);
+            ASSERT_NE(0u, tree.selected);
+            EXPECT_EQ("2001:db8::1", tree.nodes[tree.selected - 1].text);
+            EXPECT_TRUE(tree.notices.empty());
+        } else {
+            EXPECT_TRUE(tree.nodes.empty());
+            ASSERT_EQ(1u, tree.notices.size());
+            EXPECT_EQ("Function GetAdaptersAddresses() failed ... error: 111", tree.notices[0]);
+        }
+    }
 }
 
 TEST_F(AdapterListWin, TheTreeOfTheSystemsAdapters) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <aclapi.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,6 +79,78 @@ class LockedScreen : public StatusScreen {
     std::string messageLine_ = "...";
     std::vector<AccountItem> items_;
 };
+
+// local_program.exe (beside the tests) in a process of its own, its output read line by line.
+class LocalProgram {
+  public:
+    ~LocalProgram() {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
+            CloseHandle(process_);
+        }
+        if (output_ != nullptr) CloseHandle(output_);
+    }
+    bool Start(const std::string& arguments) {
+        char path[MAX_PATH];
+        std::string exe(path, GetModuleFileNameA(nullptr, path, sizeof(path)));
+        exe.resize(exe.find_last_of('\\') + 1);
+        exe += "local_program.exe";
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (!CreatePipe(&output_, &write, &inherit, 0)) return false;
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write;
+        startup.hStdError = write;
+        PROCESS_INFORMATION info = {};
+        std::string command = "\"" + exe + "\" " + arguments;
+        const bool started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &startup, &info) != FALSE;
+        CloseHandle(write);
+        if (!started) return false;
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        return true;
+    }
+    // The next line of its output, waiting up to timeoutMs; "" when none came.
+    std::string Line(DWORD timeoutMs) {
+        const DWORD begin = GetTickCount();
+        for (;;) {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            DWORD available = 0;
+            if (PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr) && available) {
+                char chunk[256];
+                DWORD got = 0;
+                if (ReadFile(output_, chunk, sizeof(chunk), &got, nullptr))
+                    buffer_.append(chunk, got);
+                continue;
+            }
+            if (GetTickCount() - begin >= timeoutMs) return "";
+            Sleep(10);
+        }
+    }
+
+  private:
+    HANDLE process_ = nullptr;
+    HANDLE output_ = nullptr;
+    std::string buffer_;
+};
+
+// "cut off after <ms>": the milliseconds; -1 for any other line.
+long CutOffAfter(const std::string& line) {
+    const char prefix[] = "cut off after ";
+    if (line.compare(0, sizeof(prefix) - 1, prefix) != 0) return -1;
+    return std::strtol(line.c_str() + sizeof(prefix) - 1, nullptr, 10);
+}
 
 class PipeServerWin : public ::testing::Test {
   protected:
@@ -167,10 +242,12 @@ TEST_F(PipeServerWin, TheServiceSenderIsServedAndShown) {
 
 TEST_F(PipeServerWin, MalformedRequestsAreAnsweredNo) {
     Start();
-    const char* requests[] = {"5b5d", "5b0f0000000000", "5b0f00000000005", "zz",
-                              "5b1b000000c8005d"};
-    for (const char* request : requests) {
-        SCOPED_TRACE(request);
+    // The last one is longer than a read: its rest is dropped and it is refused once.
+    const std::string requests[] = {
+        "5b5d", "5b0f0000000000",   "5b0f00000000005",
+        "zz",   "5b1b000000c8005d", "5b" + std::string(3000, '0') + "5d"};
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, 20));
         EXPECT_EQ("NO", Call(request));
     }
     EXPECT_EQ("OK", Call("5B0F00000000005D"));
@@ -186,10 +263,99 @@ TEST_F(PipeServerWin, ShutdownWhileWaitingEndsWithinASecond) {
     EXPECT_EQ("failed " + std::to_string(ERROR_FILE_NOT_FOUND), Call("5b0f00000000005d"));
 }
 
+// Where the pipe's rights refuse the window's own wake-up client, the flag alone ends the wait.
+TEST_F(PipeServerWin, ShutdownEndsTheWaitWithoutAWakeUpClient) {
+    Start();
+    shuttingDown_ = true;
+    const DWORD begin = GetTickCount();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread_, 10000));
+    EXPECT_LT(GetTickCount() - begin, 1000u);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    EXPECT_EQ("Server stopped", screen_.StatusLine());
+}
+
 TEST_F(PipeServerWin, ShutdownAfterClientsEndsWithinASecond) {
     Start();
     for (int i = 0; i < 3; ++i) EXPECT_EQ("OK", Call("5b0f00000000005d"));
     EXPECT_LT(ShutDown(), 1000u);
+}
+
+// A local program that opens the pipe and sends nothing (or never takes its answer) no longer
+// keeps the service's messages out: it is cut off after 2 s and the service is answered.
+TEST_F(PipeServerWin, ALocalProgramHoldingThePipeIsCutOffAndTheServiceAnswered) {
+    Start();
+    const struct {
+        const char* what;
+        std::string arguments;
+    } rows[] = {{"sends nothing", "hold "}, {"never reads its answer", "send "}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        LocalProgram other;
+        ASSERT_TRUE(other.Start(row.arguments + pipeName_ +
+                                (row.arguments == "send " ? " 5b0f00000000005d" : "")));
+        ASSERT_EQ("connected", other.Line(5000));
+        Sleep(500);
+        // The service's own sender, with its 2 s wait for the pipe: answered every time.
+        const DWORD begin = GetTickCount();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(2, SendStatus(MakeStatusCode(15, 0), nullptr, nullptr));
+            EXPECT_TRUE(GuiListening);
+        }
+        const long cutOff = CutOffAfter(other.Line(5000));
+        EXPECT_GE(cutOff, 1900);
+        EXPECT_LE(cutOff, 3000);
+        EXPECT_LT(GetTickCount() - begin, 15000u);
+    }
+}
+
+// Another process that owns the pipe's name first is named on the status line.
+TEST_F(PipeServerWin, AnotherProgramOwningThePipeIsNamed) {
+    LocalProgram other;
+    ASSERT_TRUE(other.Start(std::string("own ") + pipeName_));
+    ASSERT_EQ("ready", other.Line(5000));
+    thread_ = StartPipeServer(&context_, pipeName_);
+    ASSERT_NE(nullptr, thread_);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread_, 5000));
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    EXPECT_EQ(kTextPipeOwnedByOther, screen_.StatusLine());
+}
+
+// The pipe's rights as a client finds them: SYSTEM and the administrators, nobody from the
+// network.
+TEST_F(PipeServerWin, OnlySystemAndAdministratorsMayOpenThePipe) {
+    SystemStatusPipe pipe(pipeName_);
+    ASSERT_TRUE(pipe.Create(true) ||
+                (pipe.LastError() == ERROR_INVALID_PARAMETER && pipe.Create(false)));
+    HANDLE client = CreateFileA(pipeName_, READ_CONTROL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, client) << GetLastError();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, GetSecurityInfo(client, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                                             nullptr, nullptr, &dacl, nullptr, &descriptor));
+    ASSERT_NE(nullptr, dacl);
+    struct Expected {
+        BYTE type;
+        WELL_KNOWN_SID_TYPE sid;
+    } expected[] = {{ACCESS_DENIED_ACE_TYPE, WinNetworkSid},
+                    {ACCESS_ALLOWED_ACE_TYPE, WinLocalSystemSid},
+                    {ACCESS_ALLOWED_ACE_TYPE, WinBuiltinAdministratorsSid}};
+    ASSERT_EQ(3u, dacl->AceCount);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        SCOPED_TRACE(i);
+        ACCESS_ALLOWED_ACE* ace = nullptr;  // the denied ACE has the same layout
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(expected[i].type, ace->Header.AceType);
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof(sid);
+        ASSERT_TRUE(CreateWellKnownSid(expected[i].sid, nullptr, sid, &size));
+        EXPECT_TRUE(EqualSid(sid, &ace->SidStart));
+        EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), ace->Mask & FILE_ALL_ACCESS);
+    }
+    LocalFree(descriptor);
+    CloseHandle(client);
 }
 
 TEST_F(PipeServerWin, ASecondServerCannotCreateThePipe) {
@@ -204,7 +370,7 @@ TEST_F(PipeServerWin, ASecondServerCannotCreateThePipe) {
     ASSERT_NE(nullptr, thread);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
     CloseHandle(thread);
-    EXPECT_EQ(0u, second.StatusLine().find("CreateNamedPipe() error: ")) << second.StatusLine();
+    EXPECT_EQ(kTextPipeOwnedByOther, second.StatusLine());
     // The first server still serves.
     EXPECT_EQ("OK", Call("5b0f00000000005d"));
 }

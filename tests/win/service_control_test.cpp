@@ -6,6 +6,7 @@
 
 #include "gui/data/service_control_win32.h"
 #include "gui/data/waiter_win32.h"
+#include "import_hook.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ struct Registration {
     DWORD error = 0;
     std::string path, displayName, description;
     DWORD type = 0, start = 0, errorControl = 0;
+    // The recovery actions: reset period in seconds, then type/delay of each action.
+    std::string recovery;
 };
 
 Registration ReadRegistration(const std::string& name) {
@@ -74,10 +77,24 @@ Registration ReadRegistration(const std::string& name) {
         description->lpDescription != nullptr) {
         r.description = description->lpDescription;
     }
+    SERVICE_FAILURE_ACTIONSA* failure = reinterpret_cast<SERVICE_FAILURE_ACTIONSA*>(buffer);
+    if (QueryServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer, sizeof(buffer),
+                             &needed)) {
+        r.recovery = "reset " + std::to_string(failure->dwResetPeriod);
+        for (DWORD i = 0; i < failure->cActions; ++i) {
+            r.recovery += " " + std::to_string(failure->lpsaActions[i].Type) + "/" +
+                          std::to_string(failure->lpsaActions[i].Delay);
+        }
+    } else {
+        r.recovery = "unknown " + std::to_string(GetLastError());
+    }
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     return r;
 }
+
+const std::string kRecovery = "reset 86400 1/60000 1/60000 0/0";
+const std::string kNoRecoveryKept = "unknown 124";  // ERROR_INVALID_LEVEL
 
 class ServiceControlWin : public ::testing::Test {
   protected:
@@ -126,6 +143,9 @@ TEST_F(ServiceControlWin, InstallRegistersTheQuotedPathAutomaticStartAndDescript
     EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), r.start);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_NORMAL), r.errorControl);
     EXPECT_EQ("Vorlanek RevEve Updater f\xFCr IPV4 und IPV6", r.description);
+    // Restarted a minute after the first and the second crash; the count resets after a day.
+    // (Wine takes the actions without keeping them: it cannot give them back.)
+    if (r.recovery != kNoRecoveryKept) EXPECT_EQ(kRecovery, r.recovery);
 
     EXPECT_EQ(static_cast<uint32_t>(ERROR_SERVICE_EXISTS), manager.ServiceInstall(name_.c_str()));
     EXPECT_EQ(kDisplayInstalled, manager.ShowServiceState(name_.c_str(), true, kCommandInstall));
@@ -143,6 +163,40 @@ TEST_F(ServiceControlWin, InstallRegistersTheQuotedPathAutomaticStartAndDescript
               manager.ServiceStart(name_.c_str()));
     EXPECT_EQ(static_cast<uint32_t>(ERROR_SERVICE_DOES_NOT_EXIST),
               manager.ServiceStop(name_.c_str()));
+}
+
+// What the recovery actions hand the system, seen at the call itself: Wine takes them without
+// keeping them, so the registration above cannot show them there.
+struct SeenRecovery {
+    static std::string text;
+    static BOOL WINAPI Change(SC_HANDLE service, DWORD level, void* info) {
+        if (level == SERVICE_CONFIG_FAILURE_ACTIONS) {
+            auto* failure = static_cast<SERVICE_FAILURE_ACTIONSA*>(info);
+            text = "reset " + std::to_string(failure->dwResetPeriod);
+            for (DWORD i = 0; i < failure->cActions; ++i) {
+                text += " " + std::to_string(failure->lpsaActions[i].Type) + "/" +
+                        std::to_string(failure->lpsaActions[i].Delay);
+            }
+            if (failure->lpRebootMsg != nullptr || failure->lpCommand != nullptr) text += " +";
+        }
+        // The system's own function: the name would come back here through the import.
+        using Function = BOOL(WINAPI*)(SC_HANDLE, DWORD, void*);
+        auto system = reinterpret_cast<Function>(
+            GetProcAddress(GetModuleHandleA("advapi32.dll"), "ChangeServiceConfig2A"));
+        return system(service, level, info);
+    }
+};
+std::string SeenRecovery::text;
+
+TEST_F(ServiceControlWin, InstallAsksForTheRecoveryActions) {
+    ImportHook hook("advapi32.dll", "ChangeServiceConfig2A",
+                    reinterpret_cast<void*>(&SeenRecovery::Change));
+    ASSERT_TRUE(hook.Installed());
+    SeenRecovery::text.clear();
+    ServiceManager manager(scm_, waiter_, screen_, "C:\\Program Files\\Vorlanek Test");
+    ASSERT_EQ(0u, manager.ServiceInstall(name_.c_str()));
+    EXPECT_EQ(kRecovery, SeenRecovery::text);
+    ASSERT_EQ(0u, manager.ServiceUninstall(name_.c_str()));
 }
 
 TEST_F(ServiceControlWin, StartsAndStopsTheRealService) {
