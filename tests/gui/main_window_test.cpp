@@ -487,7 +487,9 @@ TEST_F(MainWindowTest, StartUpFailuresShowTheirNoticeAndEnd) {
         DWORD code = 99;
         ASSERT_TRUE(failing.WaitForExit(&code));
         EXPECT_EQ(code, 0u);
-        if (row.ini != nullptr) EXPECT_EQ(fresh.Ini(), *row.ini);
+        if (row.ini != nullptr) {
+            EXPECT_EQ(fresh.Ini(), *row.ini);
+        }
         EXPECT_EQ(fresh.Backup(), kNormalIni);
     }
 }
