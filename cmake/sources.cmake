@@ -2,7 +2,7 @@
 #   name.cpp         portable, built everywhere
 #   name_win32.cpp   Windows edge, built only for Windows
 #   name_posix.cpp   native stand-in for a Windows edge, built only natively
-#   main_win32.cpp   a program's entry, never part of a library
+#   main_win32.cpp   a program's entry, never part of a library (main_posix.cpp likewise)
 # Folders are relative to the repository root, so other builds (tests/fuzz) can include this.
 get_filename_component(VK_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -12,7 +12,7 @@ function(vk_collect out)
         file(GLOB files CONFIGURE_DEPENDS ${VK_ROOT}/${dir}/*.cpp)
         foreach(f IN LISTS files)
             get_filename_component(name ${f} NAME)
-            if(name STREQUAL "main_win32.cpp")
+            if(name STREQUAL "main_win32.cpp" OR name STREQUAL "main_posix.cpp")
                 continue()
             elseif(name MATCHES "_win32\\.cpp$")
                 if(WIN32)

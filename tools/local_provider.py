@@ -102,10 +102,11 @@ def serve_update(provider, conn, port, name):
     provider.note(name, port, raw, answer)
 
 
-def listen(port):
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+def listen(port, host=LOOPBACK):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    sock = socket.socket(family, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((LOOPBACK, port))
+    sock.bind((host, port))
     sock.listen(16)
     return sock
 
@@ -173,11 +174,14 @@ def main():
     parser.add_argument("--ready", help="write the ports in use to this file (JSON)")
     parser.add_argument("--cert-dir", help="where the self-signed certificate is kept")
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--update-host", default=LOOPBACK,
+                        help="where the update servers listen (::1 for accounts that reach "
+                             "them over IPv6); the IP server stays on 127.0.0.1")
     args = parser.parse_args()
 
     provider = Provider(args)
     ip_sock = listen(args.ip_port)
-    update_sock = listen(args.update_port)
+    update_sock = listen(args.update_port, args.update_host)
     ports = {"ip": ip_sock.getsockname()[1], "update": update_sock.getsockname()[1]}
     threads = [
         threading.Thread(target=accept_loop, daemon=True,
@@ -189,7 +193,7 @@ def main():
         cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="vk-provider-")
         os.makedirs(cert_dir, exist_ok=True)
         context = make_tls_context(cert_dir)
-        tls_sock = listen(args.tls_port)
+        tls_sock = listen(args.tls_port, args.update_host)
         ports["tls"] = tls_sock.getsockname()[1]
         threads.append(threading.Thread(
             target=accept_loop, daemon=True,
@@ -204,7 +208,8 @@ def main():
         os.replace(tmp, args.ready)
     if not args.quiet:
         print("[provider] listening on %s: %s" % (
-            LOOPBACK, ", ".join("%s port %d" % kv for kv in ports.items())), flush=True)
+            LOOPBACK if args.update_host == LOOPBACK else LOOPBACK + " and " + args.update_host,
+            ", ".join("%s port %d" % kv for kv in ports.items())), flush=True)
     try:
         while True:
             time.sleep(3600)

@@ -4,13 +4,20 @@
 # $DISPLAY, or on an Xvfb of its own, with screenshots in build/win/run-screenshots), installs
 # and starts the service from the window and shows the provider's requests, the service log and
 # the window's status live. Ctrl+C stops and uninstalls the service and closes the window.
-# Without a terminal it ends by itself once the account is green.
+# Without a terminal it ends by itself once the account is green. The Linux edition
+# (vorlanek-updater and its .deb) is built first, next to the Windows build.
 #   bash tools/run.sh [--duration SECONDS] [--codes 200,401,...] [--no-tls]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VK_BUILD_DIR:-$root/build}
 
 bash "$root/tools/setup.sh"
+mkdir -p "$build"
+cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_LINUX_PACKAGE=ON \
+    >/dev/null
+cmake --build "$build/linux" -- -j2
+(cd "$build/linux" && cpack -G DEB >/dev/null)
+echo "Linux package: $(ls "$build"/linux/vorlanek-updater_*.deb)"
 # The OpenSSL libraries go next to service.exe; without them the service runs without TLS.
 openssl_dir=$(bash "$root/tools/build_openssl.sh" | tail -n 1) || openssl_dir=
 mkdir -p "$build"

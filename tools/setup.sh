@@ -13,6 +13,7 @@ packages=(
     python3-pil
     fonts-liberation fonts-dejavu fonts-wine
     nsis fp-utils libchm-bin ca-certificates
+    libssl3 iproute2 groff-base passwd util-linux
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: sets the machine up, builds natively and for Windows, runs the native unit
-# tests, every fuzz target briefly, and then the Windows tests under Wine. Exits non-zero when
-# any test fails.
+# tests, the Linux edition's package and daemon tests, every fuzz target briefly, and then the
+# Windows tests under Wine. Exits non-zero when any test fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VK_BUILD_DIR:-$root/build}
@@ -64,6 +64,9 @@ start_xvfb
 
 mkdir -p "$build"
 run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=Debug
+# The Linux edition as it ships: a release build without sanitizers, its .deb, the package's
+# tests and the daemon against the local provider.
+run_suite "linux edition" "$build/linux" -DCMAKE_BUILD_TYPE=Release -DVK_LINUX_PACKAGE=ON
 # Every fuzz target over its seed corpus (the regression inputs) and for a few seconds more.
 echo "=== fuzz: seed corpora and a short run per target"
 VK_BUILD_DIR=$build bash "$root/tools/fuzz.sh" 3 || status=1

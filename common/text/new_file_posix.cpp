@@ -26,7 +26,8 @@ NewFileResult WriteNewFile(const char* path, const void* data, size_t size) {
     if (lstat(target.c_str(), &info) == 0) return NewFileResult::kExists;
 
     const std::string temp = target + ".new";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Key files are secrets: for the owner only.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return NewFileResult::kFailed;
     const ssize_t written = write(fd, data, size);
     bool ok = written >= 0 && static_cast<size_t>(written) == size && fsync(fd) == 0;
@@ -41,7 +42,8 @@ NewFileResult WriteNewFile(const char* path, const void* data, size_t size) {
 
 bool MakeFolder(const char* path) {
     const std::string native = NativePath(path);
-    if (mkdir(native.c_str(), 0755) == 0) return true;
+    // The data folder holds the key and the credentials: the owner only.
+    if (mkdir(native.c_str(), 0700) == 0) return true;
     struct stat info;
     return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -1,4 +1,5 @@
-// Native stand-in: Windows paths (with backslashes) are used with forward slashes.
+// Linux: Windows paths (with backslashes) are used with forward slashes. The file holds
+// scrambled credentials, so it is made for its owner only.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ class PosixIniFile : public IniFileAccess {
 
     bool Create(const char* path) override {
         Close();
-        fd_ = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        fd_ = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         return fd_ >= 0;
     }
 
@@ -57,7 +58,7 @@ class PosixIniFile : public IniFileAccess {
     bool Copy(const char* from, const char* to) override {
         const int in = open(NativePath(from).c_str(), O_RDONLY);
         if (in < 0) return false;
-        const int out = open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         bool ok = out >= 0;
         char block[4096];
         for (ssize_t n; ok && (n = read(in, block, sizeof(block))) != 0;)

@@ -18,6 +18,7 @@ constexpr char kLogFileName[] = "\\logfiles\\service.log";
 
 char g_log_path[kLogPathCapacity] = "";
 LogFileAccess* g_file_access = nullptr;
+LogMirror g_mirror = nullptr;
 
 LogFileAccess* FileAccess() {
     return g_file_access != nullptr ? g_file_access : SystemLogFileAccess();
@@ -80,8 +81,23 @@ std::string LogPathForProgram(const char* programPath) {
 
 void SetLogFileAccess(LogFileAccess* access) { g_file_access = access; }
 
+void SetLogMirror(LogMirror mirror) { g_mirror = mirror; }
+
+namespace {
+
+void MirrorEntry(const char* format, FormatArgList args) {
+    if (format[0] == '-') ++format;
+    if (format[0] == '\r' && format[1] == '\n') format += 2;
+    char text[kEntryCapacity];
+    const size_t length = FormatList(text, sizeof(text), format, args);
+    g_mirror(text, length);
+}
+
+}  // namespace
+
 void WriteLogList(const char* format, FormatArgList args) {
     if (g_log_path[0] == '\0' || format == nullptr) return;
+    if (g_mirror != nullptr) MirrorEntry(format, args);
     LogFileAccess* file = FileAccess();
     if (!file->Open(g_log_path)) return;
 

@@ -23,6 +23,12 @@ std::string LogPathForProgram(const char* programPath);
 // The file operations WriteLog uses; nullptr restores the system's (tests install their own).
 void SetLogFileAccess(LogFileAccess* access);
 
+// Also hands every entry's message (without time stamp, separator or leading markers; code
+// page 1252) to mirror, whenever the log is on, whether or not the file can be written. The
+// Linux daemon copies them to standard error for the journal. nullptr: no copy.
+using LogMirror = void (*)(const char* text, size_t length);
+void SetLogMirror(LogMirror mirror);
+
 // Appends one entry. A leading "-" in format asks for a separator line after the entry; a
 // leading CR LF (after the "-") moves the line break in front of the time stamp. Failures
 // are silent.

@@ -141,6 +141,9 @@ int LoadIniData(const char* installDir, ServiceSettings* settings) {
             } else if (key == "verify") {
                 // Only the exact "1" turns the check on; anything else keeps TLS as it was.
                 settings->verifyTls = std::strcmp(value, "1") == 0;
+            } else if (key == "wake") {
+                // Only "0" switches the early passes off.
+                settings->wake = std::strcmp(value, "0") != 0;
             }
         } else if (Matches(section, "#logfile")) {
             if (Matches(key, "log") && value[0] == '1') settings->log = true;

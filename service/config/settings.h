@@ -40,6 +40,7 @@ struct ServiceSettings {
     int tlsLevel = 0;                 // 0 = off, 10/11/12 = exactly TLS 1.0/1.1/1.2
     bool dnsCheck = false;
     bool verifyTls = false;  // "verify" exactly "1": check the update server's certificate
+    bool wake = true;        // "wake" other than "0": an address change ends the pause
     bool log = false;
 };
 

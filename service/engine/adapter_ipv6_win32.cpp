@@ -4,9 +4,10 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "service/engine/adapter_choice.h"
 #include "service/engine/address.h"
-#include "service/net/stop_event.h"
 
 namespace {
 
@@ -20,28 +21,25 @@ AdapterAddresses* adapterList = nullptr;
 
 int FindAdapterIpv6(const IP_ADAPTER_ADDRESSES* adapters, const char* adapterId, char* out,
                     size_t size) {
-    if (adapterId == nullptr || out == nullptr || size == 0) return 4;
-    for (const IP_ADAPTER_ADDRESSES* a = adapters; a != nullptr && !StopRequested(); a = a->Next) {
-        if (a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-        if (a->AdapterName == nullptr || std::strstr(a->AdapterName, adapterId) == nullptr)
-            continue;
-        for (const IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress;
-             u != nullptr && !StopRequested(); u = u->Next) {
+    std::vector<AdapterIpv6> addresses;
+    for (const IP_ADAPTER_ADDRESSES* a = adapters; a != nullptr; a = a->Next) {
+        for (const IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u != nullptr;
+             u = u->Next) {
             const sockaddr* address = u->Address.lpSockaddr;
             if (address == nullptr || address->sa_family != AF_INET6 ||
-                (u->Flags & IP_ADAPTER_ADDRESS_DNS_ELIGIBLE) == 0)
+                u->Address.iSockaddrLength < static_cast<INT>(sizeof(sockaddr_in6)))
                 continue;
-            if (getnameinfo(address, u->Address.iSockaddrLength, out, static_cast<DWORD>(size),
-                            nullptr, 0, NI_NUMERICHOST) != 0) {
-                // A text that cannot be written is no address to publish.
-                out[0] = '\0';
-                continue;
-            }
-            NormalizeIpv6(out, size < kIpv6TextSize ? size : kIpv6TextSize);
-            return 0;
+            AdapterIpv6 entry;
+            entry.adapter = a->AdapterName != nullptr ? a->AdapterName : "";
+            entry.loopback = a->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+            entry.eligible = (u->Flags & IP_ADAPTER_ADDRESS_DNS_ELIGIBLE) != 0;
+            sockaddr_in6 in6;
+            std::memcpy(&in6, address, sizeof(in6));
+            std::memcpy(entry.bytes, &in6.sin6_addr, 16);
+            addresses.push_back(entry);
         }
     }
-    return 4;
+    return ChooseAdapterIpv6(addresses, adapterId, AdapterMatch::kContains, out, size);
 }
 
 int GetAdapterIpv6(const char* adapterId, char* out, size_t size) {

@@ -37,7 +37,7 @@ size_t FormatIpv6(const uint8_t bytes[16], char* out, size_t size);
 // (size below 40, empty text, or no IPv6 address).
 size_t NormalizeIpv6(char* text, size_t size);
 
-// Detection of the addresses to publish (Windows edge).
+// Detection of the addresses to publish.
 
 // Asks the IP server at url (host[:port][/path]) over plain HTTP and IPv4 for the caller's
 // public address and writes it into out (kIpv4TextSize). Logs why it failed; out is then

@@ -22,12 +22,19 @@ constexpr uint32_t kConnectTimeoutMs = 60000;
 constexpr uint32_t kPassPauseMs = 120000;
 constexpr uint32_t kSystemStartPauseMs = 60000;
 constexpr uint32_t kFailedStartRepeatMs = 20000;
+// Reports of changed addresses come in bursts (an address appears, passes its duplicate
+// check, a router adds another); those within this time of an early pass bring one more.
+constexpr uint32_t kWakeMergeSeconds = 30;
 
 // Reported when the executable's path holds no directory (ERROR_BAD_PATHNAME).
 constexpr uint32_t kErrorBadPathName = 161;
 
 const char kStartedEntry[] = "Der RevEve Dienst wurde gestartet\r\n";
 const char kStoppedEntry[] = "-Der RevEve Dienst wurde beendet\r\n";
+const char kReloadEntry[] = "Die Einstellungen werden neu gelesen\r\n";
+const char kEarlyPassEntry[] =
+    "Adress\xE4nderung gemeldet - neue Pr\xFC"
+    "fung\r\n";
 
 void CopyText(char* out, size_t capacity, const char* text) { Format(out, capacity, "%s", text); }
 
@@ -49,7 +56,8 @@ class UpdateCycle {
         }
         bool started = false;
         try {
-            started = StartUp();
+            // New settings asked for while the start-up has failed get a new start-up.
+            while (!(started = StartUp()) && FailedStartUntilReload()) Log(kReloadEntry);
             if (started) Passes();
         } catch (...) {
             // Whatever went wrong, the worker still releases everything and ends.
@@ -58,19 +66,21 @@ class UpdateCycle {
         if (started) {
             CleanUp();
         } else {
-            FailedStart();
+            FailedStartCleanUp();
         }
     }
 
   private:
     // Start-up up to TLS; false when a step failed (its log entry is written).
     bool StartUp() {
-        const int wsaError = world_.StartWinsock();
-        if (wsaError != 0) {
-            Log("WSAStartup() error %u\r\n", wsaError);
-            return false;
+        if (!winsockStarted_) {
+            const int wsaError = world_.StartWinsock();
+            if (wsaError != 0) {
+                Log("WSAStartup() error %u\r\n", wsaError);
+                return false;
+            }
+            winsockStarted_ = true;
         }
-        winsockStarted_ = true;
 
         char modulePath[kInstallDirSize] = "";
         uint32_t pathError = world_.GetModulePath(modulePath, sizeof(modulePath));
@@ -92,6 +102,7 @@ class UpdateCycle {
             Log("Load keyfile error\r\n");
             return false;
         }
+        settings_ = ServiceSettings();
         const int iniResult = world_.LoadIniData(installDir_, &settings_);
         if (iniResult != 0) {
             // A file the service cannot read as text gets its reason, so the user knows what
@@ -132,12 +143,28 @@ class UpdateCycle {
         Log("%s\r\n", tlsInfo_);
     }
 
-    // Reports the failed start every 20 s until the stop, then releases what was started.
-    void FailedStart() {
-        do {
+    // Reports the failed start every 20 s until the stop (false) or a request for new
+    // settings (true).
+    bool FailedStartUntilReload() {
+        for (;;) {
             Status(MakeStatusCode(kKindError, 0));
             world_.SetGuiListening(true);
-        } while (!world_.Pause(kFailedStartRepeatMs));
+            uint32_t waited = 0;
+            switch (world_.PauseUntilWake(kFailedStartRepeatMs, &waited)) {
+                case WakeReason::kStop:
+                    return false;
+                case WakeReason::kWake:
+                    world_.TakeAddressReport();  // nothing to check before a start
+                    if (world_.TakeReloadRequest()) return true;
+                    break;
+                case WakeReason::kTimeOut:
+                    break;
+            }
+        }
+    }
+
+    // Releases what the failed start-up had started.
+    void FailedStartCleanUp() {
         if (winsockStarted_) world_.StopWinsock();
         world_.CloseStopEvent();
         Log(kStoppedEntry);
@@ -153,14 +180,18 @@ class UpdateCycle {
         if (tlsInEffect_ == 0) passError_ = true;
 
         if (!world_.GuiListening()) {
-            // Nobody answered: the service started with the system before anyone logged on.
-            Log("System startup - wait 60 seconds ...\r\n");
-            world_.Pause(kSystemStartPauseMs);  // a stop is seen at the head of the loop
+            if (world_.WaitsForSystemStart()) {
+                // Nobody answered: the service started with the system before anyone logged on.
+                Log("System startup - wait 60 seconds ...\r\n");
+                world_.Pause(kSystemStartPauseMs);  // a stop is seen at the head of the loop
+            }
             world_.SetGuiListening(true);
         }
         world_.SetLogGapPending();
         ipv4Usable_ = ipv6Usable_ = true;
         closedCode_.assign(settings_.accounts.size(), 0);
+        // Reports during the first pass already count.
+        if (settings_.wake) world_.WatchAddressChanges();
 
         for (;;) {
             for (size_t i = 0;; ++i) {
@@ -358,12 +389,119 @@ class UpdateCycle {
             if (world_.Pause(1000)) return false;
         }
         Status(MakeStatusCode(kKindPassDone, 0));
-        if (world_.Pause(kPassPauseMs)) return false;
+        bool reload = false;
+        if (!PauseBetweenPasses(&reload)) return false;
         world_.SetGuiListening(true);
         world_.SetLogGapPending();
         ipv4Cache_[0] = '\0';
         ipv4Usable_ = ipv6Usable_ = true;
+        if (reload) Reload();
         return true;
+    }
+
+    // The pause after a pass: 120 s, ended at once by a request for new settings (*reload)
+    // and, with "wake" on, by a report of a changed address within the limits of
+    // EarlyPassAllowed. False when the stop was requested.
+    bool PauseBetweenPasses(bool* reload) {
+        // A report during the pass counts as one after it: the pass may have seen the old state.
+        bool report = world_.TakeAddressReport() && settings_.wake;
+        uint32_t left = kPassPauseMs;
+        for (;;) {
+            if (world_.TakeReloadRequest()) {
+                *reload = true;
+                return true;
+            }
+            if (report && EarlyPassAllowed()) {
+                Log(kEarlyPassEntry);
+                return true;
+            }
+            uint32_t waited = 0;
+            const WakeReason reason = world_.PauseUntilWake(left, &waited);
+            if (reason == WakeReason::kStop) return false;
+            if (reason == WakeReason::kTimeOut || waited >= left) return true;
+            left -= waited;
+            report = world_.TakeAddressReport() && settings_.wake;
+        }
+    }
+
+    // The first report after a pass starts an early pass at once; further reports within
+    // 30 s of that early pass's start bring one more pass at most, however many there are.
+    bool EarlyPassAllowed() {
+        const uint32_t now = world_.Now();
+        if (!wakeWindowOpen_ || now - earlyPassStart_ > kWakeMergeSeconds) {
+            wakeWindowOpen_ = true;
+            earlyPassStart_ = now;
+            extraPassTaken_ = false;
+            return true;
+        }
+        if (extraPassTaken_) return false;
+        extraPassTaken_ = true;
+        return true;
+    }
+
+    // New settings before the next pass. A file that cannot be read or split leaves the
+    // settings in use; an account that stays exactly as it was keeps what the cycle knows of
+    // it (the address last sent, its status, an hour's closing).
+    void Reload() {
+        Log(kReloadEntry);
+        ServiceSettings fresh;
+        const int result = world_.LoadIniData(installDir_, &fresh);
+        if (result != 0) {
+            Log("LoadIniData() error %l\r\n", result);
+            return;
+        }
+        if (fresh.log)
+            world_.RestoreLogPath();
+        else
+            world_.ClearLogPath();
+        const char* url =
+            fresh.updateUrlTemplate.empty() ? kBuiltInUpdateUrl : fresh.updateUrlTemplate.c_str();
+        char host[kUrlPartSize];
+        char path[kUrlPartSize];
+        const int port = ParseUrl(url, host, path, 80);
+        if (port == 0) {
+            Log("Parser error: url 'updateserver'\r\n");
+            return;
+        }
+
+        std::vector<uint32_t> closed(fresh.accounts.size(), 0);
+        std::vector<bool> taken(settings_.accounts.size(), false);
+        for (size_t i = 0; i < fresh.accounts.size(); ++i) {
+            Account& account = fresh.accounts[i];
+            for (size_t j = 0; j < settings_.accounts.size(); ++j) {
+                const Account& old = settings_.accounts[j];
+                if (taken[j] || old.key != account.key || old.user != account.user ||
+                    old.password != account.password || old.adapterId != account.adapterId ||
+                    old.family != account.family)
+                    continue;
+                taken[j] = true;
+                account.lastAddress = old.lastAddress;
+                account.statusText = old.statusText;
+                account.closedSince = old.closedSince;
+                account.lastLookup = old.lastLookup;
+                account.lastUpdateCode = old.lastUpdateCode;
+                closed[i] = j < closedCode_.size() ? closedCode_[j] : 0;
+                break;
+            }
+        }
+        settings_ = std::move(fresh);
+        closedCode_ = std::move(closed);
+        CopyText(host_, sizeof(host_), host);
+        CopyText(path_, sizeof(path_), path);
+        port_ = port;
+
+        // TLS as at the start, so a changed level, check or cacert.pem takes effect.
+        world_.ReleaseTls();
+        tlsInEffect_ = 0;
+        tlsInfo_[0] = '\0';
+        if (settings_.tlsLevel > 0) {
+            tlsInEffect_ = world_.LoadTls(settings_.tlsLevel, tlsInfo_, sizeof(tlsInfo_));
+            Log("%s\r\n", tlsInfo_);
+            if (settings_.verifyTls) CertificateCheck();
+        }
+        tlsInfo_[0] = '\0';
+        if (tlsInEffect_ == 0) passError_ = true;
+        if (settings_.wake) world_.WatchAddressChanges();
     }
 
     void Close() {
@@ -422,6 +560,12 @@ class UpdateCycle {
     bool ipv6Usable_ = true;
     bool winsockStarted_ = false;
     bool connectionOpen_ = false;
+
+    // Wake on an address change: when the last early pass began, and whether the one more
+    // pass of its 30 seconds has been made.
+    bool wakeWindowOpen_ = false;
+    uint32_t earlyPassStart_ = 0;
+    bool extraPassTaken_ = false;
 };
 
 }  // namespace

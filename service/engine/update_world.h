@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/status/status_code.h"
 #include "common/text/format.h"
 #include "service/config/settings.h"
-#include "common/status/status_code.h"
+#include "service/net/address_watch.h"  // WakeReason
 
 class UpdateWorld {
   public:
@@ -34,6 +35,23 @@ class UpdateWorld {
     virtual void SetLogGapPending() = 0;
     // Empties the log path: nothing is logged from then on.
     virtual void ClearLogPath() = 0;
+    // Sets the log path that ClearLogPath emptied again (new settings with the log on).
+    virtual void RestoreLogPath() = 0;
+    // Whether a start that nobody listened to is taken for a system start, which waits 60 s
+    // for the user's session. A Linux boot has no session to wait for.
+    virtual bool WaitsForSystemStart() = 0;
+
+    // --- Wake on an address change, new settings ---
+
+    // Starts watching for the system's reports of changed addresses; false when it cannot.
+    virtual bool WatchAddressChanges() = 0;
+    // The pause between passes: waits up to milliseconds on the StopEvent, but also ends at an
+    // address change report or a request for new settings. *waited gets the time spent.
+    virtual WakeReason PauseUntilWake(uint32_t milliseconds, uint32_t* waited) = 0;
+    // Whether an address change was reported since the last call (also during a pass).
+    virtual bool TakeAddressReport() = 0;
+    // Whether new settings were asked for since the last call (Linux: SIGHUP).
+    virtual bool TakeReloadRequest() = 0;
 
     // --- Start-up ---
 

@@ -1,11 +1,12 @@
 #include <windows.h>
 
-#include "service/config/service_log.h"
 #include "common/status/status_code.h"
+#include "service/config/service_log.h"
 #include "service/host/service_control.h"
 #include "service/host/service_life.h"
 #include "service/host/status_pipe.h"
 #include "service/host/update_worker.h"
+#include "service/net/address_watch.h"
 #include "service/net/stop_event.h"
 
 namespace {
@@ -21,8 +22,11 @@ void ReportStatus(DWORD state, DWORD exitCode, DWORD checkpoint, DWORD waitHint)
     SERVICE_STATUS status = {};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
+    // The resume from standby wakes the worker: the machine's address may have changed.
     status.dwControlsAccepted =
-        state == SERVICE_START_PENDING ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
+        state == SERVICE_START_PENDING
+            ? 0
+            : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_POWEREVENT;
     status.dwWin32ExitCode = exitCode;
     status.dwServiceSpecificExitCode = 0;
     status.dwCheckPoint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : checkpoint;
@@ -50,8 +54,21 @@ PlatformLifeWorld lifeWorld;
 // Shared by ControlHandler (the dispatcher's thread) and ServiceMain.
 ServiceLife life(lifeWorld);
 
-void WINAPI ControlHandler(DWORD control) {
-    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) life.StopControl();
+// The extended handler (XP has it) also hears of power events.
+DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, void*, void*) {
+    switch (control) {
+        case SERVICE_CONTROL_STOP:
+        case SERVICE_CONTROL_SHUTDOWN:
+            life.StopControl();
+            return NO_ERROR;
+        case SERVICE_CONTROL_POWEREVENT:
+            if (eventType == PBT_APMRESUMEAUTOMATIC) PostAddressReport();
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        default:
+            return ERROR_CALL_NOT_IMPLEMENTED;
+    }
 }
 
 DWORD WINAPI UpdateWorker(void*) {
@@ -60,7 +77,9 @@ DWORD WINAPI UpdateWorker(void*) {
 }
 
 void WINAPI ServiceMain(DWORD, char**) {
-    statusHandle = RegisterServiceCtrlHandlerA(kServiceName, ControlHandler);
+    // Before the handler exists, so a resume can always wake the worker.
+    PrepareWake();
+    statusHandle = RegisterServiceCtrlHandlerExA(kServiceName, ControlHandler, nullptr);
     if (statusHandle == nullptr) return;
     ReportStatus(SERVICE_START_PENDING, 0, 0, kPendingHintMs);
 

@@ -35,7 +35,7 @@ struct Connection {
     ssl_ctx_st* context = nullptr;
     SocketHandle socket = kNoSocket;
     // The whole exchange (connect, handshake, send, receive) ends by this many milliseconds
-    // after exchangeStart (GetTickCount); 0 = no limit.
+    // after exchangeStart (TickCount); 0 = no limit.
     uint32_t exchangeStart = 0;
     uint32_t exchangeLimit = 0;
     char buffer[kConnectionBufferSize];
@@ -54,9 +54,9 @@ extern uint32_t LastConnectError;
 // session, no context, no socket, empty buffer.
 void ResetConnection(Connection* connection);
 
-// Connects to host:port over family 2 (IPv4) or 23 (IPv6), then, with tlsLevel 10/11/12,
-// performs the TLS handshake; TLS moves port 80 to 443. tlsInfo (kTlsInfoSize) may be null.
-// A time-out below 1000 counts in seconds. The whole exchange on this connection, from the
+// Connects to host:port over family 2 (IPv4) or 23 (IPv6, on every platform), then, with tlsLevel
+// 10/11/12, performs the TLS handshake; TLS moves port 80 to 443. tlsInfo (kTlsInfoSize) may be
+// null. A time-out below 1000 counts in seconds. The whole exchange on this connection, from the
 // connect to the end of the answer, is bounded by twice the time-out: a server that drips its
 // answer ends like one that falls silent. On failure sets LastConnectError; the caller still
 // closes the connection.
@@ -67,7 +67,8 @@ bool OpenConnection(Connection* connection, int family, const char* host, int po
 // within the time-out; each address gets the full time-out. kNoSocket on failure.
 SocketHandle ConnectHost(const char* host, int port, int family, uint32_t timeout);
 
-// Connects one address. The socket stays non-blocking unless returnToBlocking is asked.
+// Connects one address (the platform's socket address). The socket stays non-blocking unless
+// returnToBlocking is asked.
 SocketHandle ConnectAddress(int family, const sockaddr* address, uint32_t timeout,
                             bool returnToBlocking);
 

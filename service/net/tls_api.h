@@ -3,6 +3,7 @@
 // this order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ssl_st;
@@ -78,6 +79,27 @@ static_assert(kTlsFunctionCount == 22, "the service binds 22 OpenSSL functions")
 
 // All null while the libraries are not loaded.
 extern TlsApi Tls;
+
+// How the platform finds the two libraries: loads them, looks functions up by name, lets them
+// go. LoadTlsWith binds the table through it.
+class TlsLibraries {
+  public:
+    virtual ~TlsLibraries() = default;
+    // Loads both libraries. On failure writes why into message (size bytes, no line end) and
+    // holds nothing.
+    virtual bool Load(char* message, size_t size) = 0;
+    // The address of the named function of library, or null.
+    virtual void* Symbol(TlsLibrary library, const char* name) = 0;
+    // Lets both go, libssl first.
+    virtual void Release() = 0;
+    // The message when required functions are missing, with "%l" for the number found.
+    virtual const char* MissingFunctionsFormat() const = 0;
+};
+
+// LoadTls on libraries: checks the level, loads, binds the table and starts the libraries.
+// Writes the outcome into message; returns level when TLS is ready, else 0. The libraries
+// stay loaded (and libraries in use) until ReleaseTls.
+int LoadTlsWith(TlsLibraries* libraries, int level, char* message, size_t size);
 
 // SSL_ctrl's command and name type for the server's name in the handshake.
 constexpr int kSslCtrlSetTlsextHostname = 55;

@@ -18,7 +18,9 @@ import tempfile
 
 import help_quotes
 
-# The notices with which the configuration program ends its start-up, and its first-start notice.
+# The notices with which the configuration program ends its start-up (of a prog.ini it cannot
+# read, the fixed first line), and the two it goes on after: the data folder that takes no date,
+# and the first-start notice.
 START_UP_NOTICES = [
     "Das Programm ist bereits aktiv. Es kann nicht erneut gestartet werden !",
     "Error: can't allocate process memory for this application",
@@ -27,7 +29,9 @@ START_UP_NOTICES = [
     "Die Datei key.crt wurde nicht gefunden oder ist beschädigt",
     "WSAStartup error - Windows Sockets Version 2.2 konnten nicht initialisiert werden",
     "Die Datei 'prog.ini' konnte nicht gefunden werden oder ist beschädigt",
+    "Die Datei 'prog.ini' im Ordner 'data' kann nicht gelesen werden:",
     "Error: PipeServer Thread konnte nicht gestartet werden",
+    "Der Ordner 'data' ist nicht beschreibbar !",
     "Sie haben den 'Vorlanek RevEve Updater' zum ersten mal gestartet.",
 ]
 

@@ -1,5 +1,6 @@
 #include "fakes/fake_update_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -47,6 +48,55 @@ bool FakeUpdateWorld::Pause(uint32_t milliseconds) {
     return false;
 }
 
+bool FakeUpdateWorld::WatchAddressChanges() {
+    watching_ = watchWorks;
+    return watchWorks;
+}
+
+bool FakeUpdateWorld::Take(const std::vector<uint32_t>& times, size_t* taken) {
+    bool any = false;
+    while (*taken < times.size() && uint64_t{times[*taken]} * 1000 <= clockMs_) {
+        ++*taken;
+        any = true;
+    }
+    return any;
+}
+
+uint64_t FakeUpdateWorld::NextWake() const {
+    uint64_t next = UINT64_MAX;
+    for (size_t i = reportsTaken_; i < addressReportsAt.size(); ++i)
+        if (watching_ && uint64_t{addressReportsAt[i]} * 1000 > clockMs_)
+            next = std::min(next, uint64_t{addressReportsAt[i]} * 1000);
+    for (size_t i = reloadsTaken_; i < reloadsAt.size(); ++i)
+        if (uint64_t{reloadsAt[i]} * 1000 > clockMs_)
+            next = std::min(next, uint64_t{reloadsAt[i]} * 1000);
+    return next;
+}
+
+WakeReason FakeUpdateWorld::PauseUntilWake(uint32_t milliseconds, uint32_t* waited) {
+    Record("pause " + std::to_string(milliseconds));
+    *waited = 0;
+    if (stopped_) return WakeReason::kStop;
+    auto length = pauseLength.find(milliseconds);
+    const uint64_t ms = length != pauseLength.end() ? length->second : milliseconds;
+    const uint64_t end = clockMs_ + ms;
+    const uint64_t wake = NextWake();
+    if (stopTimeMs_ <= end && stopTimeMs_ <= wake) {
+        *waited = static_cast<uint32_t>(stopTimeMs_ - clockMs_);
+        clockMs_ = stopTimeMs_;
+        stopped_ = true;
+        return WakeReason::kStop;
+    }
+    if (wake <= end) {
+        *waited = static_cast<uint32_t>(wake - clockMs_);
+        clockMs_ = wake;
+        return WakeReason::kWake;
+    }
+    *waited = milliseconds;
+    clockMs_ = end;
+    return WakeReason::kTimeOut;
+}
+
 void FakeUpdateWorld::SendStatus(StatusCode code, const char* key, const char* text) {
     if (!guiListening_) return;
     if (Elapsed() < guiFrom) {
@@ -86,9 +136,18 @@ bool FakeUpdateWorld::LoadKeyFile(const char* installDir) {
 
 int FakeUpdateWorld::LoadIniData(const char* installDir, ServiceSettings* out) {
     Record(std::string("ini ") + installDir);
+    int result = iniResult;
     *out = settings;
+    if (++iniCalls_ > 1 && !laterSettings.empty()) {
+        *out = laterSettings.front();
+        laterSettings.pop_front();
+    }
+    if (iniCalls_ > 1 && !laterIniResults.empty()) {
+        result = laterIniResults.front();
+        laterIniResults.pop_front();
+    }
     for (Account& account : out->accounts) account.lastLookup = Now();  // as the reader does
-    return iniResult;
+    return result;
 }
 
 int FakeUpdateWorld::LoadTls(int level, char* info, size_t infoSize) {

@@ -22,6 +22,10 @@ class FakeUpdateWorld : public UpdateWorld {
     // --- Script ---
     ServiceSettings settings;  // handed out by LoadIniData
     int iniResult = 0;
+    // For the second and later LoadIniData calls (new settings): the settings and results in
+    // turn; when they run out, settings and iniResult again.
+    std::deque<ServiceSettings> laterSettings;
+    std::deque<int> laterIniResults;
     bool keyFileLoads = true;
     uint32_t stopEventError = 0;
     int winsockError = 0;
@@ -43,6 +47,13 @@ class FakeUpdateWorld : public UpdateWorld {
     // A pause of the key's milliseconds advances virtual time by the value's milliseconds.
     std::map<uint32_t, uint64_t> pauseLength;
 
+    // The system reports a changed address, or new settings are asked for, at these virtual
+    // seconds after the start (a pause between passes then ends, a pass goes on).
+    std::vector<uint32_t> addressReportsAt;
+    std::vector<uint32_t> reloadsAt;
+    bool waitsForSystemStart = true;  // the Windows service; false as on Linux
+    bool watchWorks = true;           // WatchAddressChanges succeeds
+
     // Sets the StopEvent when event is recorded for the count-th time (a pause then ends).
     void StopAt(const std::string& event, int count = 1);
     // Sets the StopEvent when virtual time reaches seconds after the start.
@@ -56,6 +67,7 @@ class FakeUpdateWorld : public UpdateWorld {
     uint32_t Elapsed() const { return static_cast<uint32_t>(clockMs_ / 1000); }
     bool GuiListeningFlag() const { return guiListening_; }
     bool LogGapFlag() const { return logGap_; }
+    bool Watching() const { return watching_; }
 
     static constexpr uint32_t kStartSeconds = 1800000000u;
 
@@ -69,6 +81,15 @@ class FakeUpdateWorld : public UpdateWorld {
     void SetGuiListening(bool listening) override { guiListening_ = listening; }
     void SetLogGapPending() override { logGap_ = true; }
     void ClearLogPath() override { logOff_ = true; }
+    void RestoreLogPath() override { logOff_ = false; }
+    bool WaitsForSystemStart() override { return waitsForSystemStart; }
+    bool WatchAddressChanges() override;
+    WakeReason PauseUntilWake(uint32_t milliseconds, uint32_t* waited) override;
+    bool TakeAddressReport() override {
+        const bool reported = Take(addressReportsAt, &reportsTaken_);
+        return reported && watching_;  // without a watch the system tells nothing
+    }
+    bool TakeReloadRequest() override { return Take(reloadsAt, &reloadsTaken_); }
     uint32_t StopEventError() override { return stopEventError; }
     int StartWinsock() override;
     uint32_t GetModulePath(char* path, size_t size) override;
@@ -92,6 +113,10 @@ class FakeUpdateWorld : public UpdateWorld {
 
   private:
     void Record(const std::string& event);
+    // Whether times holds a moment up to now beyond the *taken first ones; takes them all.
+    bool Take(const std::vector<uint32_t>& times, size_t* taken);
+    // The virtual millisecond of the next report or request after now; UINT64_MAX for none.
+    uint64_t NextWake() const;
 
     uint64_t clockMs_ = 0;
     bool stopped_ = false;
@@ -103,4 +128,8 @@ class FakeUpdateWorld : public UpdateWorld {
     bool logOff_ = false;
     uint32_t lastConnectError_ = 0;
     Connection current_;
+    bool watching_ = false;
+    size_t reportsTaken_ = 0;
+    size_t reloadsTaken_ = 0;
+    int iniCalls_ = 0;
 };

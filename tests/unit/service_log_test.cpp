@@ -96,6 +96,26 @@ TEST_F(ServiceLogTest, AFailedOpenLosesThatEntryOnly) {
     EXPECT_EQ(file_.bytes, kStamp + "kept\r\n");
 }
 
+std::vector<std::string> mirrored;
+void Mirror(const char* text, size_t length) { mirrored.emplace_back(text, length); }
+
+TEST_F(ServiceLogTest, TheMirrorGetsEachMessageWhileTheLogIsOn) {
+    mirrored.clear();
+    SetLogMirror(Mirror);
+    LogGapPending = true;
+    WriteLog("-\r\nDer RevEve Dienst wurde beendet\r\n");
+    file_.failOpen = true;  // the journal still gets what the file cannot take
+    WriteLog("%l Update: %s failed - updates are closed one hour", 401, "x.example");
+    SetLogPath("");
+    WriteLog("log off\r\n");
+    SetLogMirror(nullptr);
+    EXPECT_EQ(mirrored, (std::vector<std::string>{
+                            "Der RevEve Dienst wurde beendet\r\n",
+                            "401 Update: x.example failed - updates are closed one hour"}));
+    EXPECT_EQ(file_.bytes, "\r\n\r\n" + kStamp + "Der RevEve Dienst wurde beendet\r\n" +
+                               kSeparator);
+}
+
 TEST_F(ServiceLogTest, AnOverlongMessageIsCutToTheBuffer) {
     const std::string text(10000, 'a');
     WriteLog("%s", text);

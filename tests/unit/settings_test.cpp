@@ -208,6 +208,34 @@ TEST_F(LoadIniDataTest, OnlyVerifyOneTurnsTheCertificateCheckOn) {
     EXPECT_FALSE(settings.verifyTls);
 }
 
+TEST_F(LoadIniDataTest, OnlyWakeZeroSwitchesTheEarlyPassesOff) {
+    const struct {
+        const char* lines;
+        bool wake;
+    } rows[] = {
+        {"", true},
+        {"wake=0\n", false},
+        {"wake=1\n", true},
+        {"wake=\n", true},  // no value: the key line is as good as missing
+        {"wake=no\n", true},
+        {"wake=00\n", true},
+        {"wake =0\n", true},
+        {"Wake=0\n", true},
+        {"waken=0\n", true},
+        {"wake=0\nwake=1\n", true},  // the last line counts
+        {"ssl=12\nwake=0\r\ndns=1\n", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lines);
+        ServiceSettings settings;
+        EXPECT_EQ(Load(kIp + "[#updateserver]\n" + row.lines, &settings), kIniOk);
+        EXPECT_EQ(settings.wake, row.wake);
+    }
+    ServiceSettings settings;
+    EXPECT_EQ(Load(kIp + "[#logfile]\nwake=0\n[a]\nwake=0\n", &settings), kIniOk);
+    EXPECT_TRUE(settings.wake);
+}
+
 TEST_F(LoadIniDataTest, MissingFileOrDirectory) {
     ServiceSettings settings;
     EXPECT_EQ(LoadIniData(dir_.Path().c_str(), &settings), kIniUnreadable);

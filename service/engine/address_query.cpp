@@ -1,14 +1,14 @@
-#include <windows.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
+// Asking the outside world for addresses: the public IPv4 address from an IP server, and the
+// address a name resolves to.
 #include <cstring>
+#include <vector>
 
 #include "service/config/service_log.h"
 #include "service/engine/address.h"
 #include "service/engine/update_request.h"
 #include "service/engine/url.h"
 #include "service/net/connection.h"
+#include "service/net/socket_io.h"
 #include "service/net/stop_event.h"
 
 namespace {
@@ -25,7 +25,7 @@ bool QueryIpServer(const char* url, char* out) {
     if (port == 0) return false;
 
     Connection connection;
-    if (!OpenConnection(&connection, AF_INET, host, port, 0, nullptr, kIpServerTimeout)) {
+    if (!OpenConnection(&connection, kSocketIpv4, host, port, 0, nullptr, kIpServerTimeout)) {
         // A stop that ends the connect is no failure of the server.
         if (!StopRequested()) WriteLog("550 No connect to IP server: %s:%l\r\n", host, port);
         CloseConnection(&connection);
@@ -52,35 +52,21 @@ bool QueryIpServer(const char* url, char* out) {
 uint32_t ResolveName(int family, const char* name, char* out, uint8_t* bytes) {
     if (out != nullptr) out[0] = '\0';
     if (name == nullptr || name[0] == '\0') return kNoIpv4;
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof(hints));
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* results = nullptr;
-    if (getaddrinfo(name, "", &hints, &results) != 0) return kNoIpv4;
+    std::vector<ResolvedAddress> results;
+    if (!ResolveHost(name, family, &results)) return kNoIpv4;
 
-    uint32_t result = kNoIpv4;
-    for (const addrinfo* r = results; r != nullptr; r = r->ai_next) {
-        if (r->ai_family == AF_INET && r->ai_addrlen >= sizeof(sockaddr_in)) {
-            sockaddr_in address;
-            std::memcpy(&address, r->ai_addr, sizeof(address));
-            result = address.sin_addr.s_addr;
-            if (out != nullptr) FormatIpv4(result, out, kIpv4TextSize);
-            break;
+    for (const ResolvedAddress& r : results) {
+        if (r.family == kSocketIpv4) {
+            uint32_t value;
+            std::memcpy(&value, r.bytes, 4);
+            if (out != nullptr) FormatIpv4(value, out, kIpv4TextSize);
+            return value;
         }
-        if (r->ai_family == AF_INET6 && r->ai_addrlen >= sizeof(sockaddr_in6)) {
-            sockaddr_in6 address;
-            std::memcpy(&address, r->ai_addr, sizeof(address));
-            const uint8_t* raw = reinterpret_cast<const uint8_t*>(&address.sin6_addr);
-            if (out != nullptr)
-                FormatIpv6(raw, out, kIpv6TextSize);
-            else if (bytes != nullptr)
-                std::memcpy(bytes, raw, 16);
-            result = 1;
-            break;
-        }
+        if (out != nullptr)
+            FormatIpv6(r.bytes, out, kIpv6TextSize);
+        else if (bytes != nullptr)
+            std::memcpy(bytes, r.bytes, 16);
+        return 1;
     }
-    freeaddrinfo(results);
-    return result;
+    return kNoIpv4;
 }
