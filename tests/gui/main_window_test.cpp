@@ -136,9 +136,28 @@ void CloseDialog(HWND dialog) {
     probe::WaitFor([&] { return !IsWindow(dialog); });
 }
 
+// Each test has an installation folder of its own, named after the test, and usually the
+// program started on it as a user finds it: key file, prog.ini with two accounts, window shown.
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override { VK_REQUIRE_DISPLAY(); }
+
+    static std::string Folder() {
+        return std::string("vk_gui_") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    // The program on a normal installation, until its first activation placed the buttons.
+    void StartNormally() {
+        install.WriteKey();
+        install.WriteIni(kNormalIni);
+        ASSERT_TRUE(program.Start(install));
+        form = program.WaitForForm();
+        ASSERT_NE(form, nullptr);
+    }
+
+    Installation install{Folder().c_str()};
+    Program program;
+    HWND form = nullptr;
 };
 
 struct Expected {
@@ -148,13 +167,7 @@ struct Expected {
 };
 
 TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
-    Installation install("vk_gui_layout");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
 
     RECT window;
     GetWindowRect(form, &window);
@@ -296,13 +309,7 @@ TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
 }
 
 TEST_F(MainWindowTest, SaveButtonFollowsTheThreeEdits) {
-    Installation install("vk_gui_edits");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND save = GetDlgItem(form, kIdButtonSave);
     const struct {
         const char *name, *user, *password;
@@ -331,13 +338,7 @@ TEST_F(MainWindowTest, MinimiseHidesAndTheTrayRightButtonRestores) {
     GetDesktopWindow();
     ASSERT_TRUE(probe::WaitFor([] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }))
         << "no notification area";
-    Installation install("vk_gui_tray");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     probe::Click(GetDlgItem(form, kIdImage1 + 7), 5, 8);  // the minimise mark
     EXPECT_TRUE(probe::WaitFor([&] { return !IsWindowVisible(form); }))
         << "no taskbar button while the icon exists";
@@ -349,13 +350,7 @@ TEST_F(MainWindowTest, MinimiseHidesAndTheTrayRightButtonRestores) {
 }
 
 TEST_F(MainWindowTest, ShowDialogMessageRunsTheDialogOnTheWindowThread) {
-    Installation install("vk_gui_showdialog");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     // A request placed in the program's memory, as its own threads pass one.
     DialogRequest request = {};
     request.question = 1;
@@ -384,13 +379,7 @@ TEST_F(MainWindowTest, ShowDialogMessageRunsTheDialogOnTheWindowThread) {
 }
 
 TEST_F(MainWindowTest, SessionEndRunsTheWholeShutdownOnce) {
-    Installation install("vk_gui_session");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND title = GetDlgItem(form, kIdLabel2);
     HWND closeMark = GetDlgItem(form, kIdImage1 + 6);
     LRESULT answer = 0;
@@ -407,12 +396,7 @@ TEST_F(MainWindowTest, SessionEndRunsTheWholeShutdownOnce) {
 }
 
 TEST_F(MainWindowTest, SecondCopyShowsTheStandardMessageBoxAndEnds) {
-    Installation install("vk_gui_second");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program first;
-    ASSERT_TRUE(first.Start(install));
-    ASSERT_NE(first.WaitForForm(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     Program second;
     ASSERT_TRUE(second.Start(install));
     HWND box = nullptr;
@@ -425,14 +409,12 @@ TEST_F(MainWindowTest, SecondCopyShowsTheStandardMessageBoxAndEnds) {
     DWORD code = 99;
     ASSERT_TRUE(second.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
-    EXPECT_NE(first.Form(), nullptr);
+    EXPECT_NE(program.Form(), nullptr);
 }
 
 TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
-    Installation install("vk_gui_first");
     install.WriteKey();
     install.WriteIni("[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n");
-    Program program;
     ASSERT_TRUE(program.Start(install));
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -442,7 +424,7 @@ TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
               0u);
     EXPECT_NE(install.Ini().find("[#install]\r\ndate="), std::string::npos);
     CloseDialog(dialog);
-    HWND form = program.WaitForForm();
+    form = program.WaitForForm();
     ASSERT_NE(form, nullptr);
     for (int id = kIdButtonInstall; id <= kIdButtonStop; ++id) {
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, id)));
@@ -450,13 +432,11 @@ TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
 }
 
 TEST_F(MainWindowTest, FirstStartThatCannotWriteTheDateSaysSo) {
-    Installation install("vk_gui_first_readonly");
     install.WriteKey();
     const std::string ini = "[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n";
     install.WriteIni(ini);
     // A folder where the save puts its new file: the write fails as in a read-only folder.
     ASSERT_TRUE(CreateDirectoryA((install.Dir() + "\\data\\prog.ini.tmp").c_str(), nullptr));
-    Program program;
     ASSERT_TRUE(program.Start(install));
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -494,32 +474,28 @@ TEST_F(MainWindowTest, StartUpFailuresShowTheirNoticeAndEnd) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Installation install("vk_gui_failure");
-        if (row.key) install.WriteKey();
-        if (row.ini != nullptr) install.WriteIni(*row.ini);
-        install.WriteBackup(kNormalIni);
-        Program program;
-        ASSERT_TRUE(program.Start(install));
-        HWND dialog = program.WaitForDialog();
+        Installation fresh(Folder().c_str());
+        if (row.key) fresh.WriteKey();
+        if (row.ini != nullptr) fresh.WriteIni(*row.ini);
+        fresh.WriteBackup(kNormalIni);
+        Program failing;
+        ASSERT_TRUE(failing.Start(fresh));
+        HWND dialog = failing.WaitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(probe::Text(dialog), row.notice);
         CloseDialog(dialog);
         DWORD code = 99;
-        ASSERT_TRUE(program.WaitForExit(&code));
+        ASSERT_TRUE(failing.WaitForExit(&code));
         EXPECT_EQ(code, 0u);
-        if (row.ini != nullptr) EXPECT_EQ(install.Ini(), *row.ini);
-        EXPECT_EQ(install.Backup(), kNormalIni);
+        if (row.ini != nullptr) {
+            EXPECT_EQ(fresh.Ini(), *row.ini);
+        }
+        EXPECT_EQ(fresh.Backup(), kNormalIni);
     }
 }
 
 TEST_F(MainWindowTest, LogCheckBoxStoresTheSwitch) {
-    Installation install("vk_gui_log");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND box = GetDlgItem(form, kIdCheckBox1);
     SendMessageA(box, BM_CLICK, 0, 0);
     EXPECT_NE(install.Ini().find("[#logfile]\r\nlog=1\r\n"), std::string::npos);
@@ -527,18 +503,8 @@ TEST_F(MainWindowTest, LogCheckBoxStoresTheSwitch) {
     EXPECT_EQ(install.Ini().find("log=1"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(MainWindowTest, FamilySwitchUncoversAndFillsTheAdapterTree) {
-    Installation install("vk_gui_family");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND combo = GetDlgItem(form, kIdComboBox1);
     HWND panel = GetDlgItem(form, kIdPanel1);
     HWND tree = GetDlgItem(form, kIdTreeView1);
