@@ -9,6 +9,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 add_custom_command(
     OUTPUT ${VK_WINEPREFIX}/.vk-ready
     COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh --boot
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/wine_fonts.sh
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/wine_fonts.sh ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh.in
     COMMENT "Preparing the Wine prefix")
 add_custom_target(wineprefix ALL DEPENDS ${VK_WINEPREFIX}/.vk-ready)

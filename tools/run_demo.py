@@ -72,7 +72,7 @@ class Demo:
         """A screenshot of the window (own display only: the user sees it on theirs)."""
         if not self.xserver.own:
             return None
-        w = self.probe.window()
+        w = self.desktop.window()
         if not w.found:
             return None
         crop = w.rect
@@ -82,12 +82,12 @@ class Demo:
                     max(crop[3], d[3]))
         self.shot_count += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_count, name))
-        self.xserver.screenshot(path, crop)
+        self.desktop.screenshot(path, crop)
         say("[shot]     " + path)
         return path
 
     def wait(self, predicate, timeout, what):
-        return self.probe.wait(predicate, timeout, what)
+        return self.desktop.wait(predicate, timeout, what)
 
     def show(self, w):
         """Prints what changed in the window: the status line, the message line, the items."""
@@ -102,20 +102,18 @@ class Demo:
 
     def command(self, button, name, answer="close"):
         """Clicks a service button and answers its dialogs; returns the last notice's text."""
-        w = self.probe.window()
         say("[click]    %s" % name)
-        self.xserver.click(*w.screen(*desk.BUTTON_CENTRES[button]))
+        self.desktop.click(button)
         w = self.wait(lambda w: w.dialog, 120, "the answer to %s" % name)
         text = w.dialog["text"]
         if answer == "yes":
             say("[dialog]   %s -> Ja" % text)
-            self.xserver.click(*w.dialog["yes"])
-            w = self.wait(lambda w: w.dialog and w.dialog["text"] != text, 120, name)
+            self.desktop.answer("yes")
+            w = self.wait(lambda w: w.dialog, 120, name)
             text = w.dialog["text"]
         say("[dialog]   %s" % text.replace("\\", " "))
         self.shot(name.lower().replace(" ", "-"))
-        self.xserver.click(*w.dialog["close"])
-        self.wait(lambda w: not w.dialog, 30, "the notice closed")
+        self.desktop.answer("close", 30)
         return text
 
     def run(self):
@@ -147,7 +145,7 @@ class Demo:
         if tls:
             provider_args += ["--tls-port", "0", "--cert-dir", os.path.join(workdir, "cert")]
         provider = subprocess.Popen(provider_args)
-        self.probe = None
+        self.desktop = None
         program = None
         stop_log = threading.Event()
         installed = False
@@ -166,24 +164,23 @@ class Demo:
                 accounts=[{"domain": DOMAIN, "user": "demo", "password": "secret"}],
                 update_url="127.0.0.1:%d/update?username=<user>&password=<pass>&domain=<domain>"
                            "&myip=<ipaddr>" % update_port,
-                ssl=12 if tls else None, log=True)
-            # Not the very first start, which would only show the welcome notice.
-            with open(os.path.join(inst.dir, "data", "prog.ini"), "a", newline="") as f:
-                f.write("[#install]\r\ndate=%s\r\n" % time.strftime("%d.%m.%Y %H:%M:%S"))
+                ssl=12 if tls else None, log=True,
+                # Not the very first start, which would only show the welcome notice.
+                install_date=time.strftime("%d.%m.%Y %H:%M:%S"))
             say("== installation %s" % inst.windows_dir)
             say("   IP server  http://127.0.0.1:%d/" % ports["ip"])
             say("   updates    %s://127.0.0.1:%d/update?..." % ("https" if tls else "http",
                                                                update_port))
             say("   account    %s (user demo)" % DOMAIN)
 
-            self.probe = desk.Probe(prefix, inst.dir, self.xserver)
+            self.desktop = desk.Desktop(prefix, self.xserver, inst.dir)
             inst.service("-u")  # a registration left over from an interrupted run
             open(inst.log_path, "w").close()
             threading.Thread(target=follow_log, args=(inst.log_path, stop_log),
                              daemon=True).start()
 
             say("== starting the configuration program (vorlanek_project.exe)")
-            program = desk.start_program(prefix, inst.dir, self.xserver)
+            program = self.desktop.start()
             w = self.wait(lambda w: w.found and w.enabled(desk.INSTALL), 120, "the window")
             self.show(w)
             self.shot("window")
@@ -202,7 +199,7 @@ class Demo:
                 end = time.time() + (args.duration if args.duration is not None else 150)
             green = refused = False
             while end is None or time.time() < end:
-                w = self.probe.window()
+                w = self.desktop.window()
                 changed = self.show(w)
                 item = w.item(DOMAIN)
                 if changed and self.xserver.own:
@@ -231,19 +228,15 @@ class Demo:
                     installed = False
                 if program is not None and program.poll() is None:
                     say("== closing the window")
-                    w = self.probe.window()
-                    self.xserver.click(*w.screen(*desk.CLOSE_MARK))
-                    say("   the program ended with %d" % program.wait(30))
+                    say("   the program ended with %d" % self.desktop.close_window()[2])
             except (TimeoutError, subprocess.TimeoutExpired, RuntimeError) as e:
                 say("!! %s" % e)
             if installed:
                 inst.service("-u")
             time.sleep(1)
             stop_log.set()
-            if self.probe is not None:
-                self.probe.stop()
-            if program is not None and program.poll() is None:
-                program.kill()
+            if self.desktop is not None:
+                self.desktop.stop()
             provider.terminate()
             provider.wait(10)
             prefix.kill()

@@ -53,11 +53,16 @@ def scramble(table, plain, rng=None):
     return base64.b64encode(bytes(out)).decode("ascii")
 
 
-def prog_ini(table, ip_servers, accounts, update_url=None, ssl=None, dns=None, log=True):
+def prog_ini(table, ip_servers, accounts, update_url=None, ssl=None, dns=None, log=True,
+             install_date=None):
     """The text of data\\prog.ini in the form the configuration program writes.
 
-    accounts: list of dicts with domain, user, password and, for IPv6, adapter."""
+    accounts: list of dicts with domain, user, password and, for IPv6, adapter.
+    install_date: the date the configuration program wrote at its first start; without it,
+    its next start is its first."""
     sections = []
+    if install_date is not None:
+        sections.append(("#install", [("date", install_date)]))
     sections.append(("#ipserver", [("server%d" % i, url) for i, url in enumerate(ip_servers)]))
     if log:
         sections.append(("#logfile", [("log", "1")]))
@@ -94,23 +99,6 @@ def read_log(path):
             return f.read().decode("cp1252", errors="replace")
     except FileNotFoundError:
         return ""
-
-
-# --- X display -------------------------------------------------------------------------------
-
-def start_xvfb():
-    """Starts Xvfb on a display number it picks itself; returns the process and the display."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        xvfb.kill()
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, ":" + number
 
 
 # --- Wine ------------------------------------------------------------------------------------
@@ -164,7 +152,8 @@ class WinePrefix:
 
 
 class Installation:
-    """An installation folder inside a prefix, copied from the one the build assembled."""
+    """An installation folder inside a prefix, copied from the one the build assembled (or
+    holding the one program given), with a new key file."""
 
     def __init__(self, prefix, assembled, folder="Program Files\\RevEve Updater"):
         self.prefix = prefix
@@ -172,7 +161,11 @@ class Installation:
         self.dir = prefix.drive_c(*folder.split("\\"))
         if os.path.exists(self.dir):
             shutil.rmtree(self.dir)
-        shutil.copytree(assembled, self.dir)
+        if os.path.isdir(assembled):
+            shutil.copytree(assembled, self.dir)
+        else:
+            os.makedirs(self.dir)
+            shutil.copy(assembled, self.dir)
         os.makedirs(os.path.join(self.dir, "data"), exist_ok=True)
         os.makedirs(os.path.join(self.dir, "logfiles"), exist_ok=True)
         self.key_path = os.path.join(self.dir, "data", "key.crt")

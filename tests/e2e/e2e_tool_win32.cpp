@@ -23,27 +23,10 @@
 #include <string>
 
 #include "common/status/status_message.h"
+#include "json_text.h"
 #include "service/host/status_pipe.h"
 
 namespace {
-
-std::string JsonText(const char* text) {
-    if (text == nullptr) return "null";
-    std::string out = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p == '"' || *p == '\\') {
-            out += '\\';
-            out += static_cast<char>(*p);
-        } else if (*p < 0x20 || *p >= 0x7F) {
-            char esc[8];
-            snprintf(esc, sizeof(esc), "\\u%04x", *p);
-            out += esc;
-        } else {
-            out += static_cast<char>(*p);
-        }
-    }
-    return out + "\"";
-}
 
 int Record() {
     HANDLE pipe = CreateNamedPipeA(kStatusPipeName, PIPE_ACCESS_DUPLEX,

@@ -3,10 +3,11 @@
 display of its own (Xvfb) and service.exe under Wine's service manager, on one installation
 folder, against the local provider on 127.0.0.1.
 
-The window is driven with real input (xdotool clicks at the layout's places) and read from
-outside by window_probe.exe, a small program in the same Wine prefix that finds the window
-and reads its controls, the open dialog, the service's registration and the status pipe;
-colours are read from screenshots. Screenshots of every step stay in the work folder.
+The window is driven with real input (xdotool clicks where the window has its controls) and
+read from outside by window_probe.exe, a small program in the same Wine prefix that finds the
+window and reads its controls, the open dialog, the service's registration and the status pipe,
+all through the desktop driver (tools/vk_desktop.py); colours are read from screenshots.
+Screenshots of every step stay in the work folder.
 """
 
 import argparse
@@ -42,25 +43,23 @@ SERVICE_STOPPED, SERVICE_RUNNING = 1, 4
 NONE_ON = (False, False, False, False)
 
 
-class Desktop:
-    """Prefix, installation, provider, X display and probe of one test, cleaned up at the end."""
+class Scene(desk.Desktop):
+    """Prefix, installation, provider, X display and the window driver of one test, cleaned up
+    at the end."""
 
     current = None  # for the failure report
 
     def __init__(self, args, accounts, codes="200", first_start=True):
-        Desktop.current = self
-        self.args = args
+        Scene.current = self
         self.workdir = tempfile.mkdtemp(prefix="vk-gui-e2e-")
         self.shots = []
-        self.program = None
-        self.probe = None
         self.last_window = None
         self.provider = None
-        self.xserver = desk.Xserver(own=True)
-        self.prefix = vk_install.WinePrefix(args.prefix)
-        self.prefix.boot()
-        desk.prepare_prefix(self.prefix, self.xserver)
-        self.inst = vk_install.Installation(self.prefix, args.install)
+        xserver = desk.Xserver(own=True)
+        prefix = vk_install.WinePrefix(args.prefix)
+        prefix.boot()
+        desk.prepare_prefix(prefix, xserver)
+        self.inst = vk_install.Installation(prefix, args.install)
         self.tls = self.inst.has_openssl
         self.provider = LocalProvider(self.workdir, codes, self.tls)
         update_port = self.provider.ports["tls" if self.tls else "update"]
@@ -68,13 +67,11 @@ class Desktop:
             ip_servers=["127.0.0.1:%d/" % self.provider.ports["ip"]], accounts=accounts,
             update_url="127.0.0.1:%d/update?username=<user>&password=<pass>&domain=<domain>"
                        "&myip=<ipaddr>" % update_port,
-            ssl=12 if self.tls else None, log=True)
-        if not first_start:
-            with open(self.ini_path, "a", newline="", encoding="latin-1") as f:
-                f.write("[#install]\r\ndate=01.01.2026 12:00:00\r\n")
+            ssl=12 if self.tls else None, log=True,
+            install_date=None if first_start else "01.01.2026 12:00:00")
         # The probe is the prefix's ordinary process while no window is open, so the service
         # manager stays up; a registration left over from an interrupted run goes first.
-        self.probe = desk.Probe(self.prefix, self.inst.dir, self.xserver)
+        super().__init__(prefix, xserver, self.inst.dir)
         self.inst.service("-u")
 
     @property
@@ -85,46 +82,30 @@ class Desktop:
         with open(self.ini_path, encoding="latin-1", newline="") as f:
             return f.read()
 
-    def start(self):
-        self.program = desk.start_program(self.prefix, self.inst.dir, self.xserver)
-
-    def wait(self, predicate, timeout, what):
-        try:
-            return self.probe.wait(predicate, timeout, what)
-        except TimeoutError as e:
-            raise Failure(str(e))
-
-    def click(self, window, place):
-        self.xserver.click(*window.screen(*place))
-
-    def click_button(self, window, button):
-        self.click(window, desk.BUTTON_CENTRES[button])
-
-    def answer(self, window, which):
-        """Clicks "Ja" (yes), "Nein" (no) or the close mark (close) of the open dialog."""
-        self.xserver.click(*window.dialog[which])
-        return self.wait(lambda w: not w.dialog, 15, "dialog closed")
-
     def shot(self, name):
         path = os.path.join(self.workdir, "%02d-%s.png" % (len(self.shots) + 1, name))
-        self.xserver.screenshot(path)
+        self.screenshot(path)
         self.shots.append(path)
         return path
 
     def tray_icons(self):
         return len(self.probe.ask("windows")["tray"])
 
-    def close_window(self, window):
-        """Clicks the close mark; returns (seconds until the window is gone, until exit)."""
-        started = time.time()
-        self.click(window, desk.CLOSE_MARK)
-        while self.probe.found():
-            check(time.time() - started < 30, "the window did not close")
-            time.sleep(0.05)
-        gone = time.time() - started
-        code = self.program.wait(30)
-        ended = time.time() - started
+    def command(self, button, notice, timeout):
+        """Clicks a service button; its notice comes while all four buttons are off, and is
+        closed. Returns the window after it."""
+        self.click(button)
+        w = self.wait(lambda w: w.dialog, timeout, "the notice of the command")
+        check(w.dialog["text"] == notice, "notice", w.dialog["text"])
+        check(w.service_buttons() == NONE_ON, "service buttons during the command",
+              w.service_buttons())
+        return self.answer("close")
+
+    def close_window(self):
+        """Closes with the close mark: gone within 5 s, exit code 0."""
+        gone, ended, code = super().close_window()
         check(code == 0, "the program exited with %d" % code)
+        check(gone < 5, "closing took %.1f s" % gone)
         return gone, ended
 
     def report(self):
@@ -143,13 +124,12 @@ class Desktop:
         try:
             if self.program is not None and self.program.poll() is None:
                 self.program.kill()
-            if self.probe is not None:
-                try:
-                    self.last_window = self.probe.window()
-                except (OSError, RuntimeError, ValueError) as e:
-                    self.last_window = "unreadable (%s)" % e
-                self.inst.service("-u")
-                self.probe.stop()
+            try:
+                self.last_window = self.window()
+            except (OSError, RuntimeError, ValueError) as e:
+                self.last_window = "unreadable (%s)" % e
+            self.inst.service("-u")
+            self.stop()
         finally:
             if self.provider is not None:
                 self.provider.stop()
@@ -173,7 +153,7 @@ def test_window_and_service(args):
     """First start, then a second start that installs, starts, watches, stops and uninstalls
     the service from the window, and closes it with the status pipe thread running."""
     good, refused = "good.example.org", "refused.example.org"
-    d = Desktop(args, codes="200,401", accounts=[
+    d = Scene(args, codes="200,401", accounts=[
         {"domain": good, "user": "demo user", "password": "p&ss"},
         {"domain": refused, "user": "wrong", "password": "wrong"}])
     try:
@@ -191,10 +171,9 @@ def test_window_and_service(args):
         check([(i["key"], i["image"], i["status"]) for i in w.items] ==
               [(good, 8, NO_INFO), (refused, 8, NO_INFO)], "account list", w.items)
         check(d.tray_icons() == 1, "tray icons while the window is open", d.tray_icons())
-        w = d.answer(w, "close")
-        gone, ended = d.close_window(w)
+        d.answer("close")
+        gone, ended = d.close_window()
         print("first start closed in %.1f s (exit after %.1f s)" % (gone, ended))
-        check(gone < 5, "closing took %.1f s" % gone)
 
         # Second start: the pipe thread waits, only "Install Service" is enabled.
         d.start()
@@ -205,12 +184,7 @@ def test_window_and_service(args):
         d.shot("second-start")
 
         # Install Service: the registration as the service manager holds it.
-        d.click_button(w, desk.INSTALL)
-        w = d.wait(lambda w: w.dialog, 30, "install notice")
-        check(w.dialog["text"] == INSTALLED, "install notice", w.dialog["text"])
-        check(w.service_buttons() == NONE_ON, "service buttons during the command",
-              w.service_buttons())
-        w = d.answer(w, "close")
+        d.command(desk.INSTALL, INSTALLED, 30)
         w = d.wait(lambda w: w.service_buttons() == (False, True, True, False), 20,
                    "installed, not running")
         reg = d.probe.ask("service")
@@ -224,13 +198,7 @@ def test_window_and_service(args):
 
         # Start Service: the service runs and its status messages reach the window.
         started = time.time()
-        d.click_button(w, desk.START)
-        w = d.wait(lambda w: w.dialog, 60, "start notice")
-        check(w.dialog["text"] == "Der Service '%s' wurde erfolgreich gestartet" % SERVICE,
-              "start notice", w.dialog["text"])
-        check(w.service_buttons() == NONE_ON, "service buttons during the command",
-              w.service_buttons())
-        w = d.answer(w, "close")
+        d.command(desk.START, "Der Service '%s' wurde erfolgreich gestartet" % SERVICE, 60)
         seen = []
 
         def pass_shown(w):
@@ -259,19 +227,12 @@ def test_window_and_service(args):
         check("Update %s ..." % good in seen and "Connect to 127.0.0.1 success" in seen,
               "the service's progress in the status line", seen)
         check(w.text(desk.LABEL6) == ERROR_LINE, "message line", w.text(desk.LABEL6))
-        label6 = [w.left + v for v in desk.LABEL6_RECT[0::2]]
-        label6 = (label6[0], w.top + desk.LABEL6_RECT[1], label6[1], w.top + desk.LABEL6_RECT[3])
+        label6 = w.screen_rect(desk.LABEL6)
         red = desk.red_pixels(shot, label6)
         check(red > 50, "the message line is not red (%d red pixels)" % red)
 
         # Stop Service: the list is rebuilt, the message line reset.
-        d.click_button(w, desk.STOP)
-        w = d.wait(lambda w: w.dialog, 60, "stop notice")
-        check(w.dialog["text"] == "Der Service '%s' wurde erfolgreich gestoppt" % SERVICE,
-              "stop notice", w.dialog["text"])
-        check(w.service_buttons() == NONE_ON, "service buttons during the command",
-              w.service_buttons())
-        w = d.answer(w, "close")
+        d.command(desk.STOP, "Der Service '%s' wurde erfolgreich gestoppt" % SERVICE, 60)
         w = d.wait(lambda w: w.service_buttons() == (False, True, True, False), 20, "stopped")
         check(d.probe.ask("service")["state"] == SERVICE_STOPPED, "service not stopped")
         check([(i["key"], i["image"], i["status"]) for i in w.items] ==
@@ -281,26 +242,25 @@ def test_window_and_service(args):
         check(desk.red_pixels(shot, label6) == 0, "the message line is still red")
 
         # Uninstall Service: asked first; "Ja" removes it.
-        d.click_button(w, desk.UNINSTALL)
+        d.click(desk.UNINSTALL)
         w = d.wait(lambda w: w.dialog, 30, "uninstall question")
         check(w.dialog["text"] == "Wollen Sie den Dienst '%s' wirklich deinstallieren ?" %
               SERVICE, "uninstall question", w.dialog["text"])
         d.shot("uninstall-question")
-        d.xserver.click(*w.dialog["yes"])
+        d.answer("yes")
         w = d.wait(lambda w: w.dialog and "deinstalliert" in w.dialog["text"], 30,
                    "uninstall notice")
         check(w.dialog["text"] == "Der Service '%s' wurde erfolgreich deinstalliert" % SERVICE,
               "uninstall notice", w.dialog["text"])
-        w = d.answer(w, "close")
+        d.answer("close")
         w = d.wait(lambda w: w.service_buttons() == (True, False, False, False), 20,
                    "not installed")
         check(not d.probe.ask("service").get("exists"), "still registered")
 
         # Close with the pipe thread running: it ends, the tray icon goes, exit 0, ~2 s.
         check(d.tray_icons() == 1, "tray icons while the window is open", d.tray_icons())
-        gone, ended = d.close_window(w)
+        gone, ended = d.close_window()
         print("closed with the pipe thread running in %.1f s (exit after %.1f s)" % (gone, ended))
-        check(gone < 5, "closing took %.1f s" % gone)
         check(d.tray_icons() == 0, "a tray icon is left", d.probe.ask("windows")["tray"])
         check(not d.probe.ask("pipe")["exists"], "the status pipe is still served")
     finally:
@@ -310,14 +270,14 @@ def test_window_and_service(args):
 def test_adapters(args):
     """Selecting "IPV6" lists the system's adapters in the tree; one DNS-eligible IPv6 address
     fills StaticText4 with its adapter's identifier."""
-    d = Desktop(args, first_start=False, accounts=[
+    d = Scene(args, first_start=False, accounts=[
         {"domain": "v4.example.org", "user": "u", "password": "p"}])
     try:
         d.start()
         w = d.wait(lambda w: w.found and w.text(desk.LABEL4) == WAITING, 60, "window")
         check(w.visible(desk.PANEL1), "Panel1 hidden at start")
         # The combo box by the keyboard, as a user would: focus it, pick the next entry.
-        d.click(w, desk.COMBOBOX1_CENTRE)
+        d.click(desk.COMBOBOX1)
         d.xserver.key("Down", "Return")
         w = d.wait(lambda w: not w.visible(desk.PANEL1) or w.dialog, 30, "adapter tree shown")
         nodes = d.probe.ask("tree")["nodes"]
@@ -343,15 +303,15 @@ def test_adapters(args):
         elif not eligible:
             check(w.dialog and "IPV6 Adresse" in w.dialog["text"], "no notice", w.dialog)
             check(w.text(desk.STATICTEXT4) == "", "StaticText4 filled", w.text(desk.STATICTEXT4))
-            w = d.answer(w, "close")
+            d.answer("close")
         else:
             check(w.text(desk.STATICTEXT4) == "", "StaticText4 filled with several addresses")
         # Back to "IPV4": Panel1 covers the tree, StaticText4 is empty.
-        d.click(w, desk.COMBOBOX1_CENTRE)
+        d.click(desk.COMBOBOX1)
         d.xserver.key("Up", "Return")
         w = d.wait(lambda w: w.visible(desk.PANEL1), 30, "Panel1 back")
         check(w.text(desk.STATICTEXT4) == "", "StaticText4 after IPV4", w.text(desk.STATICTEXT4))
-        d.close_window(w)
+        d.close_window()
     finally:
         d.close()
 
@@ -374,13 +334,13 @@ def main():
     started = time.time()
     try:
         TESTS[args.test](args)
-    except Failure as e:
+    except (Failure, TimeoutError) as e:
         print("FAILED %s: %s" % (args.test, e))
-        if Desktop.current is not None:
-            Desktop.current.report()
+        if Scene.current is not None:
+            Scene.current.report()
         return 1
     print("passed %s in %.1f s (screenshots in %s)" % (args.test, time.time() - started,
-                                                       Desktop.current.workdir))
+                                                       Scene.current.workdir))
     return 0
 
 

@@ -17,6 +17,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
 
+import vk_desktop  # noqa: E402
 import vk_install  # noqa: E402
 
 TITLE = "Vorlanek RevEve Updater - Hilfe"
@@ -38,16 +39,18 @@ def main():
     prefix.boot()
     shutil.copy(args.chm, prefix.drive_c("help.chm"))
     shutil.copy(args.tool, prefix.drive_c("e2e_tool.exe"))
-    xvfb, display = vk_install.start_xvfb()
-    prefix.env["DISPLAY"] = display
+    xserver = vk_desktop.Xserver(own=True)
+    prefix.env = xserver.env(prefix.env)
     viewer = None
     try:
         viewer = prefix.popen(["hh.exe", "C:\\help.chm"])
         out = prefix.run(["C:\\e2e_tool.exe", "tree", TITLE], timeout=120).stdout
         time.sleep(2)  # let the viewer paint its panes before the screenshot
         shot = os.path.join(os.path.dirname(os.path.abspath(args.chm)), "help-viewer.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            xserver.screenshot(shot)
+        except subprocess.CalledProcessError:
+            shot = "none (import failed)"
         m = re.search(r"window=(\d) items=(\d+)", out)
         if not m or m.group(1) != "1":
             print("FAILED: hh.exe showed no window titled %r (%r)" % (TITLE, out))
@@ -60,8 +63,7 @@ def main():
         prefix.kill()
         if viewer is not None:
             viewer.wait(30)
-        xvfb.terminate()
-        xvfb.wait(10)
+        xserver.stop()
     print("passed help viewer in %.1f s" % (time.time() - started))
     return 0
 

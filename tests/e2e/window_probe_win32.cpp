@@ -1,55 +1,29 @@
-// Probe of the end-to-end test of the configuration program, run under Wine in the same prefix.
-// It looks at the program from outside, as another program on the desktop can: it finds the
-// window "TForm1", reads its controls (texts, enabled and visible states, rectangles), the
-// list view's items and the adapter tree through their own messages (with buffers placed in
-// the program's memory), the open message dialog, the service's registration and the status
-// pipe. Without arguments it reads commands from standard input and answers each with one
-// JSON line:
+// The window probe of the desktop driver (tools/vk_desktop.py), run under Wine in the program's
+// prefix. It looks at the program from outside, as another program on the desktop can: it
+// finds the window "TForm1", reads its controls (texts, enabled and visible states,
+// rectangles), the list view's items and the adapter tree through their own messages (with
+// buffers placed in the program's memory), the open message dialog with the places of its
+// buttons, the service's registration and the status pipe. It reads commands from standard
+// input and answers each with one JSON line:
 //   found | window | tree | service | pipe | windows | quit
 // While it runs, the prefix keeps an ordinary process, so Wine's service manager stays up.
-// With arguments it answers one question and ends:
-//   window_probe find CLASS     "left top width height" and, on a second line, the window text
-//                               of the first visible top-level window of that class; exit 1 if
-//                               none
-//   window_probe text CLASS ID  the text of that window's child with the identifier
-//   window_probe enabled CLASS ID  1 or 0
-//   window_probe exists CLASS     exit 0 while a window of that class exists, shown or not
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "gui/shell/main_form_win32.h"
 #include "gui/shell/message_dialog.h"
+#include "json_text.h"
 
 namespace {
 
 const char kServiceName[] = "Vorlanek RevEve Updater";
 const char kPipeName[] = "\\\\.\\pipe\\vorlanekdyndnsupdater";
-
-std::string Json(const char* text) {
-    std::string out = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p == '"' || *p == '\\') {
-            out += '\\';
-            out += static_cast<char>(*p);
-        } else if (*p < 0x20 || *p >= 0x7F) {
-            char esc[8];
-            snprintf(esc, sizeof(esc), "\\u%04x", *p);  // code page 1252 read as Latin-1
-            out += esc;
-        } else {
-            out += static_cast<char>(*p);
-        }
-    }
-    return out + "\"";
-}
-
-std::string Json(const std::string& text) { return Json(text.c_str()); }
 
 std::string Rect(const RECT& r) {
     char text[80];
@@ -166,10 +140,10 @@ std::string ListItems(HWND list) {
         if (i > 0) out += ", ";
         char image[16];
         snprintf(image, sizeof(image), "%d", ListItemImage(list, remote, i));
-        out += "{\"caption\": " + Json(ListItemText(list, remote, i, 0)) +
-               ", \"status\": " + Json(ListItemText(list, remote, i, 1)) +
-               ", \"key\": " + Json(ListItemText(list, remote, i, 2)) + ", \"image\": " + image +
-               "}";
+        out += "{\"caption\": " + JsonText(ListItemText(list, remote, i, 0)) +
+               ", \"status\": " + JsonText(ListItemText(list, remote, i, 1)) +
+               ", \"key\": " + JsonText(ListItemText(list, remote, i, 2)) +
+               ", \"image\": " + image + "}";
     }
     return out + "]";
 }
@@ -189,7 +163,8 @@ BOOL CALLBACK AddChild(HWND hwnd, LPARAM p) {
     char head[48];
     snprintf(head, sizeof(head), "%s\"%d\": {", c.json.empty() ? "" : ", ", id);
     c.json += head;
-    c.json += "\"class\": " + Json(ClassName(hwnd)) + ", \"text\": " + Json(WindowText(hwnd)) +
+    c.json += "\"class\": " + JsonText(ClassName(hwnd)) +
+              ", \"text\": " + JsonText(WindowText(hwnd)) +
               ", \"enabled\": " + (IsWindowEnabled(hwnd) ? "true" : "false") +
               ", \"visible\": " + (IsWindowVisible(hwnd) ? "true" : "false") +
               ", \"rect\": " + Rect(r) + "}";
@@ -209,8 +184,11 @@ std::string DialogJson() {
                  r.top + (d.top + d.bottom) / 2);
         return std::string(text);
     };
-    return "{\"text\": " + Json(WindowText(dialog)) + ", \"rect\": " + Rect(r) +
-           ", \"yes\": " + centre(a.yes) + ", \"no\": " + centre(a.no) +
+    char handle[32];
+    snprintf(handle, sizeof(handle), "%lu",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(dialog)));
+    return "{\"handle\": " + std::string(handle) + ", \"text\": " + JsonText(WindowText(dialog)) +
+           ", \"rect\": " + Rect(r) + ", \"yes\": " + centre(a.yes) + ", \"no\": " + centre(a.no) +
            ", \"close\": " + centre(a.close) + "}";
 }
 
@@ -229,7 +207,7 @@ void Window() {
     printf(
         "{\"found\": true, \"pid\": %lu, \"visible\": %s, \"text\": %s, \"rect\": %s, "
         "\"controls\": {%s}, \"items\": %s, \"dialog\": %s}\n",
-        pid, IsWindowVisible(form) ? "true" : "false", Json(WindowText(form)).c_str(),
+        pid, IsWindowVisible(form) ? "true" : "false", JsonText(WindowText(form)).c_str(),
         Rect(r).c_str(), children.json.c_str(),
         children.list != nullptr ? ListItems(children.list).c_str() : "null", DialogJson().c_str());
 }
@@ -263,7 +241,7 @@ void AddNodes(HWND tree, RemoteBuffer& remote, HTREEITEM item, int depth, std::s
                  out.size() > 1 ? ", " : "", depth, value,
                  (tv.state & TVIS_SELECTED) != 0 ? "true" : "false");
         out += head;
-        out += "\"text\": " + Json(text) + "}";
+        out += "\"text\": " + JsonText(text) + "}";
         DWORD_PTR child = 0;
         SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item),
                             SMTO_ABORTIFHUNG, 3000, &child);
@@ -322,10 +300,10 @@ void Service() {
         "\"state\": %lu}\n",
         haveConfig ? c->dwServiceType : 0, haveConfig ? c->dwStartType : 0,
         haveConfig ? c->dwErrorControl : 0,
-        Json(haveConfig && c->lpBinaryPathName ? c->lpBinaryPathName : "").c_str(),
-        Json(haveConfig && c->lpDisplayName ? c->lpDisplayName : "").c_str(),
-        Json(haveConfig && c->lpServiceStartName ? c->lpServiceStartName : "").c_str(),
-        Json(haveDescription && d->lpDescription ? d->lpDescription : "").c_str(),
+        JsonText(haveConfig && c->lpBinaryPathName ? c->lpBinaryPathName : "").c_str(),
+        JsonText(haveConfig && c->lpDisplayName ? c->lpDisplayName : "").c_str(),
+        JsonText(haveConfig && c->lpServiceStartName ? c->lpServiceStartName : "").c_str(),
+        JsonText(haveDescription && d->lpDescription ? d->lpDescription : "").c_str(),
         status.dwCurrentState);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
@@ -348,7 +326,7 @@ BOOL CALLBACK AddTopLevel(HWND hwnd, LPARAM p) {
     char head[64];
     snprintf(head, sizeof(head), "%s{\"pid\": %lu, ", out.size() > 1 ? ", " : "", pid);
     out += head;
-    out += "\"class\": " + Json(ClassName(hwnd)) + ", \"text\": " + Json(WindowText(hwnd)) +
+    out += "\"class\": " + JsonText(ClassName(hwnd)) + ", \"text\": " + JsonText(WindowText(hwnd)) +
            ", \"visible\": " + (IsWindowVisible(hwnd) ? "true" : "false") +
            ", \"rect\": " + Rect(r) + "}";
     return TRUE;
@@ -372,40 +350,9 @@ void Windows() {
     printf("{\"windows\": %s, \"tray\": %s}\n", (out + "]").c_str(), (tray + "]").c_str());
 }
 
-// The one-question forms read texts without sending messages, so they never wait for the
-// program.
-int AnswerOnce(int argc, char** argv) {
-    if (argc < 3) return 2;
-    if (std::strcmp(argv[1], "exists") == 0) return FindWindowA(argv[2], nullptr) ? 0 : 1;
-    HWND window = FindVisible(argv[2]);
-    if (window == nullptr) return 1;
-    char text[1024] = {};
-    if (std::strcmp(argv[1], "find") == 0) {
-        RECT r;
-        GetWindowRect(window, &r);
-        GetWindowTextA(window, text, sizeof(text));
-        printf("%ld %ld %ld %ld\n%s\n", r.left, r.top, r.right - r.left, r.bottom - r.top, text);
-        return 0;
-    }
-    if (argc < 4) return 2;
-    HWND child = GetDlgItem(window, std::atoi(argv[3]));
-    if (child == nullptr) return 1;
-    if (std::strcmp(argv[1], "text") == 0) {
-        GetWindowTextA(child, text, sizeof(text));
-        printf("%s\n", text);
-        return 0;
-    }
-    if (std::strcmp(argv[1], "enabled") == 0) {
-        printf("%d\n", IsWindowEnabled(child) ? 1 : 0);
-        return 0;
-    }
-    return 2;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 1) return AnswerOnce(argc, argv);
+int main() {
     char line[256];
     printf("{\"ready\": true}\n");
     fflush(stdout);

@@ -140,9 +140,28 @@ void CloseDialog(HWND dialog) {
     probe::WaitFor([&] { return !IsWindow(dialog); });
 }
 
+// Each test has an installation folder of its own, named after the test, and usually the
+// program started on it as a user finds it: key file, prog.ini with two accounts, window shown.
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override { VK_REQUIRE_DISPLAY(); }
+
+    static std::string Folder() {
+        return std::string("vk_gui_") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    // The program on a normal installation, until its first activation placed the buttons.
+    void StartNormally() {
+        install.WriteKey();
+        install.WriteIni(kNormalIni);
+        ASSERT_TRUE(program.Start(install));
+        form = program.WaitForForm();
+        ASSERT_NE(form, nullptr);
+    }
+
+    Installation install{Folder().c_str()};
+    Program program;
+    HWND form = nullptr;
 };
 
 struct Expected {
@@ -152,13 +171,7 @@ struct Expected {
 };
 
 TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
-    Installation install("vk_gui_layout");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
 
     RECT window;
     GetWindowRect(form, &window);
@@ -300,13 +313,7 @@ TEST_F(MainWindowTest, EveryControlLiesWhereTheLayoutPutsIt) {
 }
 
 TEST_F(MainWindowTest, SaveButtonFollowsTheThreeEdits) {
-    Installation install("vk_gui_edits");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND save = GetDlgItem(form, kIdButtonSave);
     const struct {
         const char *name, *user, *password;
@@ -387,61 +394,53 @@ class TrayTest : public MainWindowTest {
         GetDesktopWindow();
         ASSERT_TRUE(probe::WaitFor([] { return FindWindowA("Shell_TrayWnd", nullptr); }))
             << "no notification area";
-        install_.WriteKey();
-        install_.WriteIni(kNormalIni);
-        ASSERT_TRUE(program_.Start(install_));
-        form_ = program_.WaitForForm();
-        ASSERT_NE(form_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartNormally());
         ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; })) << "no tray icon";
     }
-
-    Installation install_{"vk_gui_tray"};
-    Program program_;
-    HWND form_ = nullptr;
 };
 
 TEST_F(TrayTest, MinimiseHidesAndAClickOfEitherButtonOnTheIconRestores) {
     // The user's way: a real click on the icon, with the left and with the right button.
     for (int button : {1, 3}) {
         SCOPED_TRACE(button == 1 ? "left" : "right");
-        ASSERT_TRUE(Minimise(form_)) << "no taskbar button while the icon exists";
-        SendMessageA(form_, WM_TRAYNOTIFY, kTrayIconId, WM_MOUSEMOVE);
-        SendMessageA(form_, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONUP);
-        EXPECT_FALSE(IsWindowVisible(form_));
+        ASSERT_TRUE(Minimise(form)) << "no taskbar button while the icon exists";
+        SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_MOUSEMOVE);
+        SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONUP);
+        EXPECT_FALSE(IsWindowVisible(form));
         const std::vector<HWND> icons = TrayIcons();
         ASSERT_EQ(icons.size(), 1u);
         RECT icon;
         GetWindowRect(icons[0], &icon);
         RealClick((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2, button);
-        EXPECT_TRUE(probe::WaitFor([&] { return Shown(form_); }));
+        EXPECT_TRUE(probe::WaitFor([&] { return Shown(form); }));
     }
 }
 
 TEST_F(TrayTest, TheIconComesBackAfterExplorerRestarts) {
     // Explorer's new notification area is empty; its broadcast asks for the icons again.
-    DropTrayIcon(form_);
+    DropTrayIcon(form);
     ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().empty(); }));
-    SendMessageA(form_, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    SendMessageA(form, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     EXPECT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; }));
     // An icon that went unnoticed is put in again when the window goes into it.
-    DropTrayIcon(form_);
+    DropTrayIcon(form);
     ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().empty(); }));
-    EXPECT_TRUE(Minimise(form_));
+    EXPECT_TRUE(Minimise(form));
     EXPECT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; }));
-    SendMessageA(form_, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
-    EXPECT_TRUE(probe::WaitFor([&] { return Shown(form_); }));
+    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    EXPECT_TRUE(probe::WaitFor([&] { return Shown(form); }));
 }
 
 TEST_F(TrayTest, RestoringOntoAMonitorThatIsGoneCentresTheWindow) {
     // Where a second monitor was: nowhere on this screen now.
-    SetWindowPos(form_, nullptr, 2500, 1600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(Minimise(form_));
-    SendMessageA(form_, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
-    ASSERT_TRUE(probe::WaitFor([&] { return Shown(form_); }));
+    SetWindowPos(form, nullptr, 2500, 1600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(Minimise(form));
+    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    ASSERT_TRUE(probe::WaitFor([&] { return Shown(form); }));
     RECT work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     RECT r;
-    GetWindowRect(form_, &r);
+    GetWindowRect(form, &r);
     EXPECT_EQ(r.left, work.left + (work.right - work.left - 491) / 2);
     EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 362) / 2);
 }
@@ -461,21 +460,21 @@ TEST_F(TrayTest, ANoticeWhileTheWindowIsAwayOpensInSight) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_TRUE(row.away(form_));
+        ASSERT_TRUE(row.away(form));
         // The info mark's notice, asked for while nobody sees the window.
-        probe::Click(GetDlgItem(form_, kIdImage1 + 10), 5, 8);
-        HWND dialog = program_.WaitForDialog();
+        probe::Click(GetDlgItem(form, kIdImage1 + 10), 5, 8);
+        HWND dialog = program.WaitForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(Shown(form_)) << "the window comes back with its notice";
+        EXPECT_TRUE(Shown(form)) << "the window comes back with its notice";
         RECT d;
         GetWindowRect(dialog, &d);
         EXPECT_GE(d.left, 0);
         EXPECT_GE(d.top, 0);
         EXPECT_LE(d.right, GetSystemMetrics(SM_CXSCREEN));
         EXPECT_LE(d.bottom, GetSystemMetrics(SM_CYSCREEN));
-        EXPECT_FALSE(IsWindowEnabled(form_));
+        EXPECT_FALSE(IsWindowEnabled(form));
         CloseDialog(dialog);
-        EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(form_) != FALSE; }));
+        EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(form) != FALSE; }));
     }
 }
 
@@ -520,13 +519,7 @@ bool SendStatusMessage(uint32_t kind, const char* text) {
 // Finding 4 of the robustness review: another program posts or sends the window's private
 // messages (the status hand-over's WM_APP + 2, the message dialog's 1226, ...) with junk.
 TEST_F(MainWindowTest, AnotherProgramsPrivateMessagesDoNothing) {
-    Installation install("vk_gui_foreign");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND panel = GetDlgItem(form, kIdPanel1);
     ASSERT_TRUE(probe::WaitFor([&] {
         return probe::Text(GetDlgItem(panel, kIdLabel4)) == "Wait for messages of the service ...";
@@ -580,13 +573,7 @@ TEST_F(MainWindowTest, AnotherProgramsPrivateMessagesDoNothing) {
 }
 
 TEST_F(MainWindowTest, SessionEndRunsTheWholeShutdownOnce) {
-    Installation install("vk_gui_session");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND title = GetDlgItem(form, kIdLabel2);
     HWND closeMark = GetDlgItem(form, kIdImage1 + 6);
     LRESULT answer = 0;
@@ -603,12 +590,7 @@ TEST_F(MainWindowTest, SessionEndRunsTheWholeShutdownOnce) {
 }
 
 TEST_F(MainWindowTest, SecondCopyShowsTheStandardMessageBoxAndEnds) {
-    Installation install("vk_gui_second");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program first;
-    ASSERT_TRUE(first.Start(install));
-    ASSERT_NE(first.WaitForForm(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     Program second;
     ASSERT_TRUE(second.Start(install));
     HWND box = nullptr;
@@ -621,14 +603,12 @@ TEST_F(MainWindowTest, SecondCopyShowsTheStandardMessageBoxAndEnds) {
     DWORD code = 99;
     ASSERT_TRUE(second.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
-    EXPECT_NE(first.Form(), nullptr);
+    EXPECT_NE(program.Form(), nullptr);
 }
 
 TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
-    Installation install("vk_gui_first");
     install.WriteKey();
     install.WriteIni("[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n");
-    Program program;
     ASSERT_TRUE(program.Start(install));
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -638,7 +618,7 @@ TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
               0u);
     EXPECT_NE(install.Ini().find("[#install]\r\ndate="), std::string::npos);
     CloseDialog(dialog);
-    HWND form = program.WaitForForm();
+    form = program.WaitForForm();
     ASSERT_NE(form, nullptr);
     for (int id = kIdButtonInstall; id <= kIdButtonStop; ++id) {
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, id)));
@@ -646,13 +626,11 @@ TEST_F(MainWindowTest, FirstStartWritesTheDateAndWelcomes) {
 }
 
 TEST_F(MainWindowTest, FirstStartThatCannotWriteTheDateSaysSo) {
-    Installation install("vk_gui_first_readonly");
     install.WriteKey();
     const std::string ini = "[#ipserver]\r\nserver0=http://127.0.0.1:9/\r\n\r\n";
     install.WriteIni(ini);
     // A folder where the save puts its new file: the write fails as in a read-only folder.
     ASSERT_TRUE(CreateDirectoryA((install.Dir() + "\\data\\prog.ini.tmp").c_str(), nullptr));
-    Program program;
     ASSERT_TRUE(program.Start(install));
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -690,32 +668,28 @@ TEST_F(MainWindowTest, StartUpFailuresShowTheirNoticeAndEnd) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Installation install("vk_gui_failure");
-        if (row.key) install.WriteKey();
-        if (row.ini != nullptr) install.WriteIni(*row.ini);
-        install.WriteBackup(kNormalIni);
-        Program program;
-        ASSERT_TRUE(program.Start(install));
-        HWND dialog = program.WaitForDialog();
+        Installation fresh(Folder().c_str());
+        if (row.key) fresh.WriteKey();
+        if (row.ini != nullptr) fresh.WriteIni(*row.ini);
+        fresh.WriteBackup(kNormalIni);
+        Program failing;
+        ASSERT_TRUE(failing.Start(fresh));
+        HWND dialog = failing.WaitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(probe::Text(dialog), row.notice);
         CloseDialog(dialog);
         DWORD code = 99;
-        ASSERT_TRUE(program.WaitForExit(&code));
+        ASSERT_TRUE(failing.WaitForExit(&code));
         EXPECT_EQ(code, 0u);
-        if (row.ini != nullptr) EXPECT_EQ(install.Ini(), *row.ini);
-        EXPECT_EQ(install.Backup(), kNormalIni);
+        if (row.ini != nullptr) {
+            EXPECT_EQ(fresh.Ini(), *row.ini);
+        }
+        EXPECT_EQ(fresh.Backup(), kNormalIni);
     }
 }
 
 TEST_F(MainWindowTest, LogCheckBoxStoresTheSwitch) {
-    Installation install("vk_gui_log");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND box = GetDlgItem(form, kIdCheckBox1);
     SendMessageA(box, BM_CLICK, 0, 0);
     EXPECT_NE(install.Ini().find("[#logfile]\r\nlog=1\r\n"), std::string::npos);
@@ -723,18 +697,8 @@ TEST_F(MainWindowTest, LogCheckBoxStoresTheSwitch) {
     EXPECT_EQ(install.Ini().find("log=1"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(MainWindowTest, FamilySwitchUncoversAndFillsTheAdapterTree) {
-    Installation install("vk_gui_family");
-    install.WriteKey();
-    install.WriteIni(kNormalIni);
-    Program program;
-    ASSERT_TRUE(program.Start(install));
-    HWND form = program.WaitForForm();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartNormally());
     HWND combo = GetDlgItem(form, kIdComboBox1);
     HWND panel = GetDlgItem(form, kIdPanel1);
     HWND tree = GetDlgItem(form, kIdTreeView1);

@@ -255,33 +255,6 @@ TEST_F(PipeServerTest, AGuardThatCannotBeTakenStillGetsOk) {
     EXPECT_EQ(0, guard.released);
 }
 
-TEST(PlainListGuard, TakesStatusEventWithPlainWaitsUntilShutdown) {
-    struct Row {
-        bool refuse, shuttingDown, taken;
-        int attempts;
-    };
-    const Row rows[] = {
-        {false, false, true, 1},
-        {true, false, false, 500},  // 5000 ms in attempts of 10 ms
-        {false, true, false, 0},    // shutdown has begun: no attempt at all
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.attempts);
-        FakeListGuardEvent event;
-        event.refuse = row.refuse;
-        std::atomic<bool> shuttingDown{row.shuttingDown};
-        PlainListGuard guard(&event, &shuttingDown);
-        EXPECT_EQ(row.taken, guard.Acquire(kListGuardTimeoutMs));
-        EXPECT_EQ(row.attempts, event.attempts);
-        if (row.taken) {
-            EXPECT_EQ(kListGuardAttemptWait, event.lastWait);
-            EXPECT_FALSE(guard.Acquire(kListGuardTimeoutMs / 100));  // held: nobody else gets it
-            guard.Release();
-            EXPECT_FALSE(event.held);
-        }
-    }
-}
-
 TEST_F(PipeServerTest, AMessageIsHandedToTheWindowOnceWithTheGuardHeld) {
     // The window thread is asked once per message, while the pipe thread holds the guard;
     // the change waits in the hand-over until the window applies it.

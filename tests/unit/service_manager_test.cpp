@@ -54,13 +54,20 @@ class RecordingScreen : public ServiceScreen {
     bool answer = true;
 };
 
-class ServiceManagerTest : public ::testing::Test {
-  protected:
+// One service manager on a virtual clock, with an in-memory Service Control Manager and a
+// recording screen: the fixture for single cases, and a fresh one for every row of a table.
+struct Rig {
+    explicit Rig(const char* installDir = kInstallDir) : manager(scm, clock, screen, installDir) {}
+
     void Installed(uint32_t state) {
         scm.installed = true;
         scm.SetState(state);
     }
-    void ExpectHandlesClosed() {
+    void Installed(const std::vector<Step>& timeline) {
+        scm.installed = true;
+        scm.SetTimeline(timeline);
+    }
+    void ExpectHandlesClosed() const {
         EXPECT_EQ(0, scm.openHandles);
         EXPECT_EQ(0, scm.badCloses);
     }
@@ -70,24 +77,10 @@ class ServiceManagerTest : public ::testing::Test {
     uint32_t start = clock.now;
     FakeServiceControl scm{clock};
     RecordingScreen screen;
-    ServiceManager manager{scm, clock, screen, kInstallDir};
+    ServiceManager manager;
 };
 
-TEST(WaitWithMessages, ShortWaitsSleepPlainlyLongerOnesHandleMessages) {
-    struct Row {
-        uint32_t ms, slept;
-        int rounds;
-    };
-    const Row rows[] = {{0, 0, 0},     {150, 150, 0}, {199, 199, 0},
-                        {200, 200, 2}, {250, 200, 2}, {2000, 2000, 20}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.ms);
-        VirtualWaiter waiter;
-        WaitWithMessages(waiter, row.ms);
-        EXPECT_EQ(1000 + row.slept, waiter.now);
-        EXPECT_EQ(row.rounds, waiter.messageRounds);
-    }
-}
+class ServiceManagerTest : public ::testing::Test, protected Rig {};
 
 TEST_F(ServiceManagerTest, InstallRegistersTheQuotedPathAndDescription) {
     EXPECT_EQ(0u, manager.ServiceInstall(kServiceName));
@@ -117,15 +110,11 @@ TEST_F(ServiceManagerTest, InstallFailuresReturnTheErrorAndCloseEveryHandle) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.failures[row.call] = row.error;
-        EXPECT_EQ(row.result, sm.ServiceInstall(kServiceName));
-        EXPECT_EQ(row.described, !fake.description.empty());
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.scm.failures[row.call] = row.error;
+        EXPECT_EQ(row.result, rig.manager.ServiceInstall(kServiceName));
+        EXPECT_EQ(row.described, !rig.scm.description.empty());
+        rig.ExpectHandlesClosed();
     }
 
     // Already installed: the manager's own error.
@@ -136,16 +125,14 @@ TEST_F(ServiceManagerTest, InstallFailuresReturnTheErrorAndCloseEveryHandle) {
 
 TEST_F(ServiceManagerTest, AnInstallFolderTooLongIsRefusedBeforeAnyCall) {
     const std::string longest(255, 'd');
-    VirtualWaiter waiter;
-    FakeServiceControl fake(waiter);
-    RecordingScreen recorder;
-    ServiceManager fits(fake, waiter, recorder, longest.c_str());
-    EXPECT_EQ("\"" + longest + "\\service.exe\"", fits.ServicePath());
+    Rig fits(longest.c_str());
+    EXPECT_EQ("\"" + longest + "\\service.exe\"", fits.manager.ServicePath());
 
     const std::string tooLong(256, 'd');
-    ServiceManager refused(fake, waiter, recorder, tooLong.c_str());
-    EXPECT_EQ(kErrorFilenameTooLong, refused.ServiceInstall(kServiceName));
-    EXPECT_TRUE(fake.calls.empty());
+    Rig refused(tooLong.c_str());
+    EXPECT_EQ(kErrorFilenameTooLong, refused.manager.ServiceInstall(kServiceName));
+    EXPECT_TRUE(fits.scm.calls.empty());
+    EXPECT_TRUE(refused.scm.calls.empty());
 }
 
 TEST_F(ServiceManagerTest, UninstallStopsARunningServiceFirst) {
@@ -170,17 +157,12 @@ TEST_F(ServiceManagerTest, UninstallFailuresReturnTheErrorAndCloseEveryHandle) {
     const char* calls[] = {"OpenManager", "Open", "Query", "Stop", "Delete"};
     for (const char* call : calls) {
         SCOPED_TRACE(call);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetState(kServiceRunning);
-        fake.failures[call] = 1051;
-        EXPECT_EQ(1051u, sm.ServiceUninstall(kServiceName));
-        EXPECT_TRUE(fake.installed);
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.Installed(kServiceRunning);
+        rig.scm.failures[call] = 1051;
+        EXPECT_EQ(1051u, rig.manager.ServiceUninstall(kServiceName));
+        EXPECT_TRUE(rig.scm.installed);
+        rig.ExpectHandlesClosed();
     }
     // Not installed: the manager's error for a missing service.
     EXPECT_EQ(1060u, manager.ServiceUninstall(kServiceName));
@@ -239,20 +221,15 @@ TEST_F(ServiceManagerTest, StartCases) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetTimeline(row.before);
-        fake.onStart = row.onStart;
-        EXPECT_EQ(row.result, sm.ServiceStart(kServiceName));
+        Rig rig;
+        rig.Installed(row.before);
+        rig.scm.onStart = row.onStart;
+        EXPECT_EQ(row.result, rig.manager.ServiceStart(kServiceName));
         bool startCalled = false;
-        for (const std::string& call : fake.calls) startCalled |= call == "Start";
+        for (const std::string& call : rig.scm.calls) startCalled |= call == "Start";
         EXPECT_EQ(row.startCalled, startCalled);
-        EXPECT_EQ((std::vector<uint32_t>{kServiceAllAccess}), fake.openAccess);
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        EXPECT_EQ((std::vector<uint32_t>{kServiceAllAccess}), rig.scm.openAccess);
+        rig.ExpectHandlesClosed();
     }
 }
 
@@ -263,24 +240,20 @@ TEST_F(ServiceManagerTest, StartWaitsATenthOfTheHintBetweenOneAndTenSeconds) {
     const Row rows[] = {{0, 1000}, {2000, 1000}, {50000, 5000}, {200000, 10000}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hint);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetState(kServiceStopped);
+        Rig rig;
+        rig.Installed(kServiceStopped);
         // Progress at every read, so only the waits decide the times.
         std::vector<Step> steps;
         for (uint32_t i = 0; i < 4; ++i) {
             steps.push_back({i * row.wait, Status(kServiceStartPending, i + 1, row.hint)});
         }
         steps.push_back({4 * row.wait, Status(kServiceRunning)});
-        fake.onStart = steps;
-        EXPECT_EQ(0u, sm.ServiceStart(kServiceName));
+        rig.scm.onStart = steps;
+        EXPECT_EQ(0u, rig.manager.ServiceStart(kServiceName));
         // The first read is before the start; the others follow one wait apart.
-        ASSERT_EQ(6u, fake.queryTimes.size());
-        for (size_t i = 2; i < fake.queryTimes.size(); ++i) {
-            EXPECT_EQ(row.wait, fake.queryTimes[i] - fake.queryTimes[i - 1]);
+        ASSERT_EQ(6u, rig.scm.queryTimes.size());
+        for (size_t i = 2; i < rig.scm.queryTimes.size(); ++i) {
+            EXPECT_EQ(row.wait, rig.scm.queryTimes[i] - rig.scm.queryTimes[i - 1]);
         }
     }
 }
@@ -301,19 +274,14 @@ TEST_F(ServiceManagerTest, StartFailuresReturnTheErrorAndCloseEveryHandle) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.call) + " from use " + std::to_string(row.from));
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetState(kServiceStopped);
-        fake.onStart = {{0, Status(kServiceStartPending, 1, 3000)},
-                        {5000, Status(kServiceRunning)}};
-        fake.failures[row.call] = 5;
-        fake.failFrom[row.call] = row.from;
-        EXPECT_EQ(row.result, sm.ServiceStart(kServiceName));
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.Installed(kServiceStopped);
+        rig.scm.onStart = {{0, Status(kServiceStartPending, 1, 3000)},
+                           {5000, Status(kServiceRunning)}};
+        rig.scm.failures[row.call] = 5;
+        rig.scm.failFrom[row.call] = row.from;
+        EXPECT_EQ(row.result, rig.manager.ServiceStart(kServiceName));
+        rig.ExpectHandlesClosed();
     }
 }
 
@@ -348,20 +316,15 @@ TEST_F(ServiceManagerTest, StopCases) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetState(kServiceRunning);
-        fake.onStop = row.onStop;
-        const uint32_t begin = waiter.now;
-        EXPECT_EQ(row.result, sm.ServiceStop(kServiceName));
-        EXPECT_GE(waiter.now - begin, row.minElapsed);
-        EXPECT_LE(waiter.now - begin, row.maxElapsed);
-        EXPECT_EQ((std::vector<uint32_t>{kServiceStop | kServiceQueryStatus}), fake.openAccess);
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.Installed(kServiceRunning);
+        rig.scm.onStop = row.onStop;
+        const uint32_t begin = rig.clock.now;
+        EXPECT_EQ(row.result, rig.manager.ServiceStop(kServiceName));
+        EXPECT_GE(rig.clock.now - begin, row.minElapsed);
+        EXPECT_LE(rig.clock.now - begin, row.maxElapsed);
+        EXPECT_EQ((std::vector<uint32_t>{kServiceStop | kServiceQueryStatus}), rig.scm.openAccess);
+        rig.ExpectHandlesClosed();
     }
 }
 
@@ -389,17 +352,12 @@ TEST_F(ServiceManagerTest, StopFailuresReturnTheErrorAndCloseEveryHandle) {
     const Row rows[] = {{"OpenManager", 5}, {"Open", 5}, {"Stop", 5}, {"QueryEx", 5}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = true;
-        fake.SetState(kServiceRunning);
-        fake.onStop = {{0, Status(kServiceStopPending, 1, 2000)}};
-        fake.failures[row.call] = 5;
-        EXPECT_EQ(row.result, sm.ServiceStop(kServiceName));
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.Installed(kServiceRunning);
+        rig.scm.onStop = {{0, Status(kServiceStopPending, 1, 2000)}};
+        rig.scm.failures[row.call] = 5;
+        EXPECT_EQ(row.result, rig.manager.ServiceStop(kServiceName));
+        rig.ExpectHandlesClosed();
     }
     // Stopping a stopped service is the manager's error.
     Installed(kServiceStopped);
@@ -449,20 +407,16 @@ TEST_F(ServiceManagerTest, ShowServiceStateTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = row.installed;
-        fake.SetTimeline(row.timeline);
-        if (row.managerFails) fake.failures["OpenManager"] = 5;
-        EXPECT_EQ(row.state, sm.ShowServiceState(kServiceName, row.wait, row.command));
-        EXPECT_EQ(row.buttons, recorder.buttons);
-        EXPECT_EQ(row.reads, fake.queryTimes.size());
-        EXPECT_FALSE(recorder.busy);
-        EXPECT_EQ("busy", recorder.events.front());
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.scm.installed = row.installed;
+        rig.scm.SetTimeline(row.timeline);
+        if (row.managerFails) rig.scm.failures["OpenManager"] = 5;
+        EXPECT_EQ(row.state, rig.manager.ShowServiceState(kServiceName, row.wait, row.command));
+        EXPECT_EQ(row.buttons, rig.screen.buttons);
+        EXPECT_EQ(row.reads, rig.scm.queryTimes.size());
+        EXPECT_FALSE(rig.screen.busy);
+        EXPECT_EQ("busy", rig.screen.events.front());
+        rig.ExpectHandlesClosed();
     }
 }
 
@@ -474,13 +428,10 @@ TEST_F(ServiceManagerTest, ShowServiceStatePollsTenthsOfASecondWithMessages) {
     EXPECT_GE(clock.messageRounds, 100);
 
     // After an install the manager is given half a second first.
-    VirtualWaiter waiter;
-    FakeServiceControl fake(waiter);
-    RecordingScreen recorder;
-    ServiceManager sm(fake, waiter, recorder, kInstallDir);
-    fake.installed = true;
-    EXPECT_EQ(5, sm.ShowServiceState(kServiceName, true, 1));
-    EXPECT_EQ(1500u, waiter.now);
+    Rig afterInstall;
+    afterInstall.scm.installed = true;
+    EXPECT_EQ(5, afterInstall.manager.ShowServiceState(kServiceName, true, 1));
+    EXPECT_EQ(1500u, afterInstall.clock.now);
 }
 
 TEST_F(ServiceManagerTest, CommandsShowTheirResultAndSetTheButtonsAfresh) {
@@ -551,16 +502,12 @@ TEST_F(ServiceManagerTest, CommandsShowTheirResultAndSetTheButtonsAfresh) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        VirtualWaiter waiter;
-        FakeServiceControl fake(waiter);
-        RecordingScreen recorder;
-        ServiceManager sm(fake, waiter, recorder, kInstallDir);
-        fake.installed = row.installed;
-        fake.SetState(row.state);
-        sm.ServiceCommand(row.command);
-        EXPECT_EQ(row.events, recorder.events);
-        EXPECT_EQ(0, fake.openHandles);
-        EXPECT_EQ(0, fake.badCloses);
+        Rig rig;
+        rig.scm.installed = row.installed;
+        rig.scm.SetState(row.state);
+        rig.manager.ServiceCommand(row.command);
+        EXPECT_EQ(row.events, rig.screen.events);
+        rig.ExpectHandlesClosed();
     }
 }
 

@@ -28,6 +28,33 @@ void Receive(ReceivedStatus* out, uint32_t kind, uint32_t result, const char* ke
     ASSERT_TRUE(ParseStatusMessage(hex, digits, out));
 }
 
+TEST(PlainListGuard, TakesStatusEventWithPlainWaitsUntilShutdown) {
+    struct Row {
+        bool refuse, shuttingDown, taken;
+        int attempts;
+    };
+    const Row rows[] = {
+        {false, false, true, 1},
+        {true, false, false, 500},  // 5000 ms in attempts of 10 ms
+        {false, true, false, 0},    // shutdown has begun: no attempt at all
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.attempts);
+        FakeListGuardEvent event;
+        event.refuse = row.refuse;
+        std::atomic<bool> shuttingDown{row.shuttingDown};
+        PlainListGuard guard(&event, &shuttingDown);
+        EXPECT_EQ(row.taken, guard.Acquire(kListGuardTimeoutMs));
+        EXPECT_EQ(row.attempts, event.attempts);
+        if (row.taken) {
+            EXPECT_EQ(kListGuardAttemptWait, event.lastWait);
+            EXPECT_FALSE(guard.Acquire(kListGuardTimeoutMs / 100));  // held: nobody else gets it
+            guard.Release();
+            EXPECT_FALSE(event.held);
+        }
+    }
+}
+
 TEST(StatusDisplay, ImageIndexByResultCode) {
     struct Row {
         uint32_t result;

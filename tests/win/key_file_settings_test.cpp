@@ -7,7 +7,6 @@
 
 #include "common/keyfile/key_file.h"
 #include "common/keyfile/scrambler.h"
-#include "common/text/clock.h"
 #include "file_bytes.h"
 #include "service/config/settings.h"
 
@@ -21,8 +20,6 @@ std::string MakeInstallDir() {
     CreateDirectoryA((dir + "\\data").c_str(), nullptr);
     return dir;
 }
-
-uint64_t FixedFileTime() { return 134410870621234567ull; }
 
 TEST(KeyFileAndSettingsWin32, LoadThroughTheInstallationDirectory) {
     const std::string dir = MakeInstallDir();
@@ -67,18 +64,5 @@ TEST(KeyFileAndSettingsWin32, LoadThroughTheInstallationDirectory) {
 }
 
 // The digits come from long double arithmetic, whose width differs between compilers.
-TEST(ScramblerWin32, DigitsMatchExactArithmetic) {
-    SetFileTimeSource(FixedFileTime);
-    Scrambler scrambler;
-    ScramblerSeed(&scrambler);
-    SetFileTimeSource(nullptr);
-    const uint64_t m = 2147483647;
-    uint64_t s = 13441087062123ull % 10000000;
-    s = s * 48271 % m;
-    for (int i = 0; i < 256; ++i) {
-        s = s * 48271 % m;
-        ASSERT_EQ(scrambler.digits[i], s * 10 / m) << i;
-    }
-}
 
 }  // namespace

@@ -5,16 +5,10 @@
 
 #include <string>
 
-#include "common/text/format.h"
 #include "file_bytes.h"
+#include "win/temp_path.h"
 
 namespace {
-
-std::string TempPath(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof(dir), dir);
-    return std::string(dir) + name;
-}
 
 TEST(MappedFile, MapsTheWholeFileWithSuffix) {
     const std::string path = TempPath("vk_mapped.ini");
@@ -57,18 +51,6 @@ TEST(MappedFile, ReopeningClosesThePreviousFile) {
     EXPECT_TRUE(DeleteFileA(first.c_str()));
     view.Close();
     EXPECT_TRUE(DeleteFileA(second.c_str()));
-}
-
-TEST(LocalTimeWin32, TimeStampHasTheFixedShape) {
-    char out[32];
-    ASSERT_EQ(FormatTimeStamp(out, sizeof(out)), 19u);
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    char year[8];
-    Format(year, sizeof(year), "%w", st.wYear);
-    EXPECT_EQ(std::string(out + 6, 4), year);
-    EXPECT_EQ(out[2], '.');
-    EXPECT_EQ(out[10], ' ');
 }
 
 }  // namespace

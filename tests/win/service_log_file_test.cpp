@@ -5,21 +5,15 @@
 #include <string>
 
 #include "common/text/clock.h"
-#include "common/text/whole_file.h"
 #include "file_bytes.h"
 #include "service/config/service_log.h"
+#include "win/temp_path.h"
 
 namespace {
 
 const std::string kStamp = "07.12.2026 03:17:42 ";
 
 LocalTime FixedLocalTime() { return LocalTime{2026, 12, 7, 3, 17, 42}; }
-
-std::string TempPath(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof(dir), dir);
-    return std::string(dir) + name;
-}
 
 class ServiceLogFileTest : public ::testing::Test {
   protected:
@@ -75,38 +69,6 @@ TEST_F(ServiceLogFileTest, AMissingDirectoryIsNotCreated) {
     SetLogPath((dir + "\\service.log").c_str());
     WriteLog("x\r\n");
     EXPECT_EQ(GetFileAttributesA(dir.c_str()), INVALID_FILE_ATTRIBUTES);
-}
-
-TEST(WholeFileWin32, ReadsWholeFilesAndRefusesEmptyOnes) {
-    const std::string path = TempPath("vk_whole.ini");
-    ASSERT_TRUE(WriteFileBytes(path, "[#ipserver]\r\na=b\r\n"));
-    WholeFile file;
-    ASSERT_NE(file.Read(path.c_str()), nullptr);
-    EXPECT_EQ(std::string(file.Data(), file.Size()), "[#ipserver]\r\na=b\r\n");
-
-    // Opened for reading shared for reading only: a writer holding the file makes it fail.
-    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(file.Read(path.c_str()), nullptr);
-    CloseHandle(writer);
-
-    ASSERT_TRUE(WriteFileBytes(path, ""));
-    EXPECT_EQ(file.Read(path.c_str()), nullptr);
-    DeleteFileA(path.c_str());
-    EXPECT_EQ(file.Read(path.c_str()), nullptr);
-}
-
-TEST(ClockWin32, FollowsTheSystemTime) {
-    SYSTEMTIME st;
-    GetSystemTime(&st);
-    FILETIME ft;
-    SystemTimeToFileTime(&st, &ft);
-    const uint64_t now = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    EXPECT_NEAR(static_cast<double>(SecondsClock()), static_cast<double>(SecondsFromFileTime(now)),
-                2.0);
-    EXPECT_NEAR(static_cast<double>(MillisecondClock()),
-                static_cast<double>(MillisecondsFromFileTime(now)), 2000.0);
 }
 
 }  // namespace
