@@ -28,6 +28,16 @@ void Receive(ReceivedStatus* out, uint32_t kind, uint32_t result, const char* ke
     ASSERT_TRUE(ParseStatusMessage(hex, digits, out));
 }
 
+// Shows a message as the pipe thread does, its change applied at once.
+void Show(FakeStatusScreen* screen, const ReceivedStatus& message, bool shuttingDown = false) {
+    std::atomic<bool> flag{shuttingDown};
+    StatusHandOver display(screen, &flag);
+    PipeServerContext context;
+    context.display = &display;
+    context.shuttingDown = &flag;
+    ShowStatusMessage(context, message);
+}
+
 TEST(PlainListGuard, TakesStatusEventWithPlainWaitsUntilShutdown) {
     struct Row {
         bool refuse, shuttingDown, taken;
@@ -121,15 +131,9 @@ TEST(StatusDisplay, MessagesByKind) {
         FakeStatusScreen screen;
         screen.statusLine = "prev";
         screen.items = {{"home.example.org"}, {"+home.example.org"}, {"sub.home.example.org"}};
-        std::atomic<bool> shuttingDown{false};
-        StatusHandOver display(&screen, &shuttingDown);
-        PipeServerContext context;
-        context.display = &display;
-        context.shuttingDown = &shuttingDown;
-
         ReceivedStatus message;
         Receive(&message, row.kind, row.result, row.key, row.text);
-        ShowStatusMessage(context, message);
+        Show(&screen, message);
 
         EXPECT_EQ(row.statusLine, screen.statusLine);
         EXPECT_EQ(row.errorLine, screen.messageError);
@@ -147,12 +151,9 @@ TEST(StatusDisplay, MessagesByKind) {
 TEST(StatusDisplay, OnlyTheFirstItemWithTheNameChanges) {
     FakeStatusScreen screen;
     screen.items = {{"a.example.org"}, {"a.example.org"}};
-    StatusHandOver display(&screen, nullptr);
-    PipeServerContext context;
-    context.display = &display;
     ReceivedStatus message;
     Receive(&message, 200, 200, "a.example.org", "t");
-    ShowStatusMessage(context, message);
+    Show(&screen, message);
     EXPECT_EQ(7, screen.items[0].image);
     EXPECT_EQ(8, screen.items[1].image);
 }
@@ -160,14 +161,9 @@ TEST(StatusDisplay, OnlyTheFirstItemWithTheNameChanges) {
 TEST(StatusDisplay, ShutdownStopsTheListWalk) {
     FakeStatusScreen screen;
     screen.items = {{"a.example.org"}};
-    std::atomic<bool> shuttingDown{true};
-    StatusHandOver display(&screen, &shuttingDown);
-    PipeServerContext context;
-    context.display = &display;
-    context.shuttingDown = &shuttingDown;
     ReceivedStatus message;
     Receive(&message, 401, 401, "a.example.org", "t");
-    ShowStatusMessage(context, message);
+    Show(&screen, message, true);
     EXPECT_EQ("t", screen.statusLine);
     EXPECT_EQ(0, screen.itemChanges);
 }
