@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/keyfile/key_maker.h"
+#include "common/runtime/program_folder.h"
 #include "common/runtime/xp_compat.h"
 #include "common/system/folder_protection.h"
 
@@ -19,14 +20,9 @@ int main(int argc, char** argv) {
     char dir[MAX_PATH];
     if (argc > 1) {
         std::snprintf(dir, sizeof(dir), "%s", argv[1]);
-    } else {
-        const DWORD n = GetModuleFileNameA(nullptr, dir, sizeof(dir));
-        char* slash = n > 0 && n < sizeof(dir) ? std::strrchr(dir, '\\') : nullptr;
-        if (slash == nullptr) {
-            std::fprintf(stderr, "keygen: the program's own folder is unknown\n");
-            return 2;
-        }
-        *slash = '\0';
+    } else if (GetProgramFolder(dir, sizeof(dir)) != 0) {
+        std::fprintf(stderr, "keygen: the program's own folder is unknown\n");
+        return 2;
     }
     const size_t length = std::strlen(dir);
     if (length > 0 && (dir[length - 1] == '\\' || dir[length - 1] == '/')) dir[length - 1] = '\0';

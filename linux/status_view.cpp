@@ -55,64 +55,94 @@ bool LeavesList(uint32_t kind) {
 
 }  // namespace
 
+// The view's state: the window's two lines and its account list.
+struct StatusViewLines {
+    struct Item {
+        std::string key;
+        int image;
+        std::string text;
+    };
+    std::string statusLine;
+    std::string messageLine;
+    bool messageError = false;
+    std::vector<Item> items;
+    std::vector<std::string> changed;  // by the message being shown
+
+    std::string StatusLine() const { return "Status: " + OneLine(statusLine); }
+    std::string MessageLine() const { return "Meldung: " + OneLine(messageLine); }
+    std::string ItemLine(const Item& item) const {
+        std::string name = item.key[0] == '+' ? item.key.substr(1) : item.key;
+        char display[kMaxDomainName + 1];
+        if (name.size() <= kMaxDomainName &&
+            ConvertDomainName(name.c_str(), display, sizeof(display), NameForm::kDisplay) > 0)
+            name = display;
+        return Cp1252ToUtf8(name) + (item.key[0] == '+' ? " (IPv6) " : " (IPv4) ") +
+               ImageWord(item.image) + " " + OneLine(item.text);
+    }
+};
+
+namespace {
+
+// The lines as the status display changes them, noting each line that changed.
+class LinesScreen : public StatusScreen {
+  public:
+    explicit LinesScreen(StatusViewLines& lines) : lines_(lines) {}
+
+    void SetStatusLine(const char* text) override {
+        const std::string before = lines_.statusLine;
+        lines_.statusLine = text != nullptr ? text : "";
+        if (lines_.statusLine != before) lines_.changed.push_back(lines_.StatusLine());
+    }
+    void SetMessageLine(const char* text, bool error) override {
+        const std::string before = lines_.messageLine;
+        const bool wasError = lines_.messageError;
+        lines_.messageLine = text != nullptr ? text : "";
+        lines_.messageError = error;
+        if (lines_.messageLine != before || error != wasError) {
+            lines_.changed.push_back(lines_.MessageLine());
+        }
+    }
+    size_t ItemCount() override { return lines_.items.size(); }
+    std::string ItemKey(size_t index) override { return lines_.items[index].key; }
+    void SetItemStatus(size_t index, int imageIndex, const char* text) override {
+        StatusViewLines::Item& item = lines_.items[index];
+        item.image = imageIndex;
+        item.text = text != nullptr ? text : "";
+        lines_.changed.push_back(lines_.ItemLine(item));
+    }
+
+  private:
+    StatusViewLines& lines_;
+};
+
+}  // namespace
+
 // Before the first message the window shows what its pipe thread says when it starts.
-StatusView::StatusView()
-    : statusLine_("Wait for messages of the service ..."), messageLine_(kMessageLineIdle) {}
+StatusView::StatusView() : lines_(new StatusViewLines) {
+    lines_->statusLine = "Wait for messages of the service ...";
+    lines_->messageLine = kMessageLineIdle;
+}
+
+StatusView::~StatusView() = default;
 
 void StatusView::AddAccount(const std::string& key) {
-    for (const Item& item : items_)
+    for (const StatusViewLines::Item& item : lines_->items)
         if (item.key == key) return;
-    items_.push_back(Item{key, kImageNoInformation, kTextNoInformation});
+    lines_->items.push_back(StatusViewLines::Item{key, kImageNoInformation, kTextNoInformation});
 }
 
 std::vector<std::string> StatusView::Show(const ReceivedStatus& message) {
-    changed_.clear();
+    lines_->changed.clear();
     if (message.key != nullptr && message.key[0] != '\0' && !LeavesList(message.kind))
         AddAccount(message.key);
-    PipeServerContext context;
-    context.screen = this;
-    ShowStatusMessage(context, message);
-    return changed_;
+    LinesScreen screen(*lines_);
+    ApplyStatusChange(StatusChangeFor(message), screen, false);
+    return lines_->changed;
 }
 
 std::vector<std::string> StatusView::Picture() const {
-    std::vector<std::string> lines = {StatusLine()};
-    if (messageError_) lines.push_back(MessageLine());
-    for (const Item& item : items_) lines.push_back(ItemLine(item));
+    std::vector<std::string> lines = {lines_->StatusLine()};
+    if (lines_->messageError) lines.push_back(lines_->MessageLine());
+    for (const StatusViewLines::Item& item : lines_->items) lines.push_back(lines_->ItemLine(item));
     return lines;
-}
-
-void StatusView::SetStatusLine(const char* text) {
-    const std::string before = statusLine_;
-    statusLine_ = text != nullptr ? text : "";
-    if (statusLine_ != before) changed_.push_back(StatusLine());
-}
-
-void StatusView::SetMessageLine(const char* text, bool error) {
-    const std::string before = messageLine_;
-    const bool wasError = messageError_;
-    messageLine_ = text != nullptr ? text : "";
-    messageError_ = error;
-    if (messageLine_ != before || error != wasError) changed_.push_back(MessageLine());
-}
-
-void StatusView::SetItemStatus(size_t index, int imageIndex, const char* text) {
-    Item& item = items_[index];
-    item.image = imageIndex;
-    item.text = text != nullptr ? text : "";
-    changed_.push_back(ItemLine(item));
-}
-
-std::string StatusView::StatusLine() const { return "Status: " + OneLine(statusLine_); }
-
-std::string StatusView::MessageLine() const { return "Meldung: " + OneLine(messageLine_); }
-
-std::string StatusView::ItemLine(const Item& item) const {
-    std::string name = item.key[0] == '+' ? item.key.substr(1) : item.key;
-    char display[kMaxDomainName + 1];
-    if (name.size() <= kMaxDomainName &&
-        ConvertDomainName(name.c_str(), display, sizeof(display), NameForm::kDisplay) > 0)
-        name = display;
-    return Cp1252ToUtf8(name) + (item.key[0] == '+' ? " (IPv6) " : " (IPv4) ") +
-           ImageWord(item.image) + " " + OneLine(item.text);
 }

@@ -2,15 +2,21 @@
 // account's item, kept by the window's own status display from the daemon's messages.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/status/status_message.h"
 #include "gui/data/status_display.h"
 
-class StatusView : public StatusScreen {
+struct StatusViewLines;
+
+class StatusView {
   public:
     StatusView();
+    ~StatusView();
+    StatusView(const StatusView&) = delete;
+    StatusView& operator=(const StatusView&) = delete;
 
     // An account of prog.ini, by its section name (IPv6 accounts with their "+"), in the
     // store's order: shown before the daemon has said anything of it.
@@ -23,26 +29,7 @@ class StatusView : public StatusScreen {
     // The whole picture: the status line, the message line when it is red, every account.
     std::vector<std::string> Picture() const;
 
-    // StatusScreen, for the status display.
-    void SetStatusLine(const char* text) override;
-    void SetMessageLine(const char* text, bool error) override;
-    size_t ItemCount() override { return items_.size(); }
-    std::string ItemKey(size_t index) override { return items_[index].key; }
-    void SetItemStatus(size_t index, int imageIndex, const char* text) override;
-
   private:
-    struct Item {
-        std::string key;
-        int image;
-        std::string text;
-    };
-    std::string StatusLine() const;
-    std::string MessageLine() const;
-    std::string ItemLine(const Item& item) const;
-
-    std::string statusLine_;
-    std::string messageLine_;
-    bool messageError_ = false;
-    std::vector<Item> items_;
-    std::vector<std::string> changed_;
+    // The lines and items, which the status display changes through a file-local screen.
+    std::unique_ptr<StatusViewLines> lines_;
 };

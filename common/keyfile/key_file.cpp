@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/runtime/product.h"
 #include "common/text/hex.h"
 #include "common/text/line_reader.h"
 #include "common/text/mapped_file.h"
@@ -13,7 +14,6 @@ unsigned char SpareKeyTable[kSpareKeyTableSize];
 
 namespace {
 
-constexpr char kKeyFileName[] = "\\data\\key.crt";
 constexpr size_t kLineCapacity = 127;
 constexpr size_t kMaxDataLine = 80;
 constexpr size_t kKeyBytes = kKeyTableSize + kSpareKeyTableSize;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/keyfile/key_file.h"
+#include "common/runtime/product.h"
 #include "common/text/new_file.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string KeyFileText(const unsigned char bytes[kKeyFileBytes]) {
 }
 
 NewKeyResult MakeKeyFile(const char* installDir, RandomSource* random) {
-    const std::string folder = std::string(installDir) + "\\data";
+    const std::string folder = std::string(installDir) + kDataFolderName;
     if (!MakeFolder(folder.c_str())) return NewKeyResult::kWriteFailed;
 
     unsigned char bytes[kKeyFileBytes];
@@ -53,7 +54,7 @@ NewKeyResult MakeKeyFile(const char* installDir, RandomSource* random) {
     const std::string text = KeyFileText(bytes);
     std::memset(bytes, 0, sizeof(bytes));
 
-    const std::string path = folder + "\\key.crt";
+    const std::string path = folder + kKeyFileInDataFolder;
     switch (WriteNewFile(path.c_str(), text.data(), text.size())) {
         case NewFileResult::kWritten:
             return NewKeyResult::kWritten;

@@ -9,11 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/runtime/product.h"  // kStatusPipeName
 #include "common/status/status_code.h"
 #include "common/text/format.h"
-
-// The configuration program's pipe, served by it and called by the service.
-constexpr char kStatusPipeName[] = "\\\\.\\pipe\\vorlanekdyndnsupdater";
 
 constexpr size_t kStatusBufferSize = 1024;  // the sender's message and encoding buffers
 constexpr size_t kStatusMessageMax = 505;   // longer messages are not sent

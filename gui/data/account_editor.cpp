@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/keyfile/scrambler.h"
+#include "common/runtime/product.h"
 #include "common/text/format.h"
 #include "gui/data/domain_name.h"
 #include "gui/data/ini_notices.h"
@@ -27,7 +28,7 @@ const char kTextDeleted[] =
     "Der Eintrag wurde erfolgreich gel\xF6scht. Damit die \xC4nderung wirksam wird muss der "
     "Service neu gestartet werden. Verwenden Sie dazu die entsprechenden Buttons";
 const char kTextNoInformation[] = "Es sind noch keine Informationen verf\xFCgbar";
-const char kTextStatusDialogCaption[] = "Vorlanek RevEve Updater";
+const char* const kTextStatusDialogCaption = kProductName;
 
 namespace {
 
@@ -129,7 +130,7 @@ bool AccountEditor::SaveAccount() {
             return false;
         }
         olderForm = store_->HasKey(name.c_str(), "id");
-        section = "+" + name;
+        section = kIpv6SectionPrefix + name;
     }
 
     const bool existing = store_->SectionHasKeys(section.c_str());
@@ -210,7 +211,7 @@ void AccountEditor::RefreshAccountList() {
         const std::string& name = s->name;
         if (name.empty() || name[0] == '#') continue;
         AccountItem item;
-        item.caption = name[0] == '+' ? name.substr(1) : name;
+        item.caption = name[0] == kIpv6SectionPrefix ? name.substr(1) : name;
         item.imageIndex = kImageNoInformation;
         item.status = kTextNoInformation;
         item.key = name;

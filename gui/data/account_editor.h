@@ -12,17 +12,17 @@ class IniStore;
 class ListGuardEvent;
 
 // The editor's messages.
-extern const char kTextError[];                // "Fehler"
-extern const char kTextBadDomain[];            // name fails the check
-extern const char kTextNoAdapterId[];          // IPv6 without adapter identifier
-extern const char kTextColonInUser[];          // user name with ":"
-extern const char kTextOverwrite[];            // question before replacing an account
-extern const char kTextNotSaved[];             // scrambling or writing failed
-extern const char kTextSaved[];                // success of SaveAccount
-extern const char kTextDeleteQuestion[];       // question of DeleteAccount
-extern const char kTextDeleted[];              // success of DeleteAccount
-extern const char kTextNoInformation[];        // status of a new list item
-extern const char kTextStatusDialogCaption[];  // caption of the left-click status dialog
+extern const char kTextError[];                     // "Fehler"
+extern const char kTextBadDomain[];                 // name fails the check
+extern const char kTextNoAdapterId[];               // IPv6 without adapter identifier
+extern const char kTextColonInUser[];               // user name with ":"
+extern const char kTextOverwrite[];                 // question before replacing an account
+extern const char kTextNotSaved[];                  // scrambling or writing failed
+extern const char kTextSaved[];                     // success of SaveAccount
+extern const char kTextDeleteQuestion[];            // question of DeleteAccount
+extern const char kTextDeleted[];                   // success of DeleteAccount
+extern const char kTextNoInformation[];             // status of a new list item
+extern const char* const kTextStatusDialogCaption;  // caption of the left-click status dialog
 
 // What a click on the adapter tree hit (filled by the window from TreeView1).
 struct TreeViewClick {

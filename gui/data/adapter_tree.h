@@ -11,10 +11,13 @@ constexpr uint16_t kFamilyIpv4 = 2;
 constexpr uint16_t kFamilyIpv6 = 23;
 constexpr uint32_t kIfTypeSoftwareLoopback = 24;
 
-// Values attached to tree nodes, read by the tree's drawing and by the click on the tree.
-constexpr int32_t kNodeValueNone = 0;
-constexpr int32_t kNodeValueDnsAddress = 2;     // an IPv6 address registered in DNS
-constexpr int32_t kNodeValueMarkedAdapter = 4;  // an identifier with such an address
+// The kinds of tree nodes, attached to them as numbers; read by the tree's drawing and by the
+// click on the tree. A node without a number is a plain entry too.
+enum TreeNodeKind : int32_t {
+    kNodeValueNone = 0,
+    kNodeValueDnsAddress = 2,     // an IPv6 address registered in DNS
+    kNodeValueMarkedAdapter = 4,  // an identifier with such an address
+};
 
 struct AdapterAddressRecord {
     uint16_t family = 0;
@@ -50,7 +53,7 @@ class AdapterScreen {
     virtual void SetTreeRedraw(bool on) = 0;
     // Adds a node with no value attached as parent's last child; returns it.
     virtual Node AddNode(Node parent, const char* text) = 0;
-    // Attaches a value (replacing an attached one).
+    // Attaches a kind (replacing an attached one).
     virtual void SetNodeValue(Node node, int32_t value) = 0;
     virtual void SelectNode(Node node) = 0;
     virtual void SetStaticText4(const char* text) = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/runtime/product.h"
 #include "common/text/mapped_file.h"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 constexpr uint64_t kHashStart = 0x1E9DFB082CD6FF75ull;
 constexpr uint64_t kHashPrime = 0x100000001B3ull;
 
-constexpr char kIniName[] = "\\data\\prog.ini";
-constexpr char kBackupSuffix[] = ".bak";
 constexpr char kTempSuffix[] = ".tmp";
 
 // Position before which a node named `name` goes: before the first node that compares greater
@@ -71,8 +70,8 @@ uint64_t NameHash(const char* text) {
 }
 
 int CompareNames(const char* a, const char* b) {
-    if (*a == '+') ++a;
-    if (*b == '+') ++b;
+    if (*a == kIpv6SectionPrefix) ++a;
+    if (*b == kIpv6SectionPrefix) ++b;
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {
@@ -141,8 +140,8 @@ bool IniStore::ReadIniFile(std::vector<IniSection>* sections) {
 }
 
 bool IniStore::Load(const char* installDir) {
-    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniName;
-    backupPath_ = filePath_ + kBackupSuffix;
+    filePath_ = std::string(installDir != nullptr ? installDir : "") + kIniFileName;
+    backupPath_ = filePath_ + kIniBackupSuffix;
     problem_ = IniTextProblem::kNone;
     readAgain_ = false;
 

@@ -90,17 +90,17 @@ bool CreatePipe(StatusPipeServer& pipe) {
 }  // namespace
 
 void PipeServerThread(PipeServerContext& context, StatusPipeServer& pipe, Waiter& waiter) {
-    StatusScreen* screen = context.screen;
+    StatusHandOver* display = context.display;
     if (!CreatePipe(pipe)) {
         // Another program took the name first (or, where the pipe's rights refuse us, owns it).
         const uint32_t error = pipe.LastError();
         char text[64];
         Format(text, sizeof(text), "CreateNamedPipe() error: %u", error);
         const bool owned = error == kErrorAccessDenied || error == kErrorPipeBusy;
-        if (screen != nullptr) screen->SetStatusLine(owned ? kTextPipeOwnedByOther : text);
+        if (display != nullptr) display->SetStatusLine(owned ? kTextPipeOwnedByOther : text);
         return;
     }
-    if (screen != nullptr) screen->SetStatusLine("Wait for messages of the service ...");
+    if (display != nullptr) display->SetStatusLine("Wait for messages of the service ...");
     context.connectionState = 0;
 
     while (!context.ShuttingDown()) {
@@ -141,5 +141,5 @@ void PipeServerThread(PipeServerContext& context, StatusPipeServer& pipe, Waiter
     // No flush here either: a client still connected need not be reading.
     pipe.Disconnect();
     pipe.Close();
-    if (screen != nullptr) screen->SetStatusLine("Server stopped");
+    if (display != nullptr) display->SetStatusLine("Server stopped");
 }

@@ -74,7 +74,7 @@ ServiceManager::ServiceManager(ServiceControlManager& scm, Waiter& waiter, Servi
     // A folder longer than the program's 255 characters is refused rather than cut: a cut path
     // would register a program that does not exist.
     if (installDir != nullptr && strnlen(installDir, 256) <= 255) {
-        Format(path_, sizeof(path_), "\"%s\\service.exe\"", installDir);
+        Format(path_, sizeof(path_), "\"%s%s\"", installDir, kServiceProgramName);
         pathValid_ = true;
     }
 }

@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/runtime/product.h"  // kServiceName, kServiceDescription
 #include "gui/data/waiter.h"
-
-constexpr char kServiceName[] = "Vorlanek RevEve Updater";
-constexpr char kServiceDescription[] = "Vorlanek RevEve Updater f\xFCr IPV4 und IPV6";
 
 // Service states as the Service Control Manager reports them.
 enum ServiceRunState : uint32_t {

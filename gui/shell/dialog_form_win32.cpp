@@ -1,9 +1,17 @@
 #include "gui/shell/dialog_form_win32.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/application_win32.h"
+#include "gui/toolkit/cursors_win32.h"
+#include "gui/toolkit/gdi_win32.h"
+#include "gui/toolkit/hints_win32.h"
+#include "gui/toolkit/placement_win32.h"
+#include "gui/toolkit/private_message_win32.h"
 #include "gui/toolkit/window_win32.h"
 
 namespace {
@@ -39,11 +47,18 @@ class TDialogForm : public tk::Window {
         ReleaseDC(nullptr, screen);
         const DialogSize size = DialogSizeFor(widths, question_);
 
-        // Centred over the owner (over the screen without one).
+        // Centred over the owner (over the screen without one), and kept in sight on its
+        // monitor.
         RECT over = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (owner != nullptr && IsWindow(owner)) GetWindowRect(owner, &over);
-        const int x = over.left + (over.right - over.left - size.width) / 2;
-        const int y = over.top + (over.bottom - over.top - size.height) / 2;
+        const bool owned = owner != nullptr && IsWindow(owner);
+        if (owned) GetWindowRect(owner, &over);
+        tk::Box box = {over.left + (over.right - over.left - size.width) / 2,
+                       over.top + (over.bottom - over.top - size.height) / 2, 0, 0};
+        box.right = box.left + size.width;
+        box.bottom = box.top + size.height;
+        if (owned) box = tk::PlaceInSight(box, tk::WorkAreaOf(owner), size.height);
+        const int x = box.left;
+        const int y = box.top;
 
         icon_ = static_cast<HICON>(LoadImageA(
             GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VK_ICO_INFO), IMAGE_ICON, 32, 32, 0));
@@ -68,10 +83,8 @@ class TDialogForm : public tk::Window {
                 return 1;
             }
             case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC hdc = BeginPaint(hwnd_, &ps);
-                OnDialogFormPaint(hdc);
-                EndPaint(hwnd_, &ps);
+                tk::PaintScope paint(hwnd_);
+                OnDialogFormPaint(paint.dc());
                 return 0;
             }
             case WM_SETCURSOR:
@@ -205,9 +218,19 @@ class TDialogForm : public tk::Window {
 
 HWND openDialog = nullptr;
 
+// The requests that MessageDialog hands to another thread's owner, by token, for the time of
+// the blocking send.
+std::mutex requestsLock;
+std::map<WPARAM, DialogRequest*> requests;
+WPARAM lastToken = 0;
+
 }  // namespace
 
 void ShowDialogRequest(DialogRequest& request) {
+    HWND owner = reinterpret_cast<HWND>(request.owner);
+    if (owner != nullptr && IsWindow(owner) && (IsIconic(owner) || !IsWindowVisible(owner))) {
+        tk::BringBack(owner);
+    }
     TDialogForm form(request);
     if (!form.Build()) return;
     HWND previous = openDialog;
@@ -216,10 +239,34 @@ void ShowDialogRequest(DialogRequest& request) {
     openDialog = previous;
 }
 
+void OnShowDialogMessage(WPARAM token, LPARAM stamp) {
+    if (!tk::IsPrivate(stamp)) return;
+    DialogRequest* request = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        auto it = requests.find(token);
+        if (it != requests.end()) request = it->second;
+    }
+    if (request != nullptr) ShowDialogRequest(*request);
+}
+
 void WindowDialogHost::ShowDialog(DialogRequest& request) {
     HWND owner = reinterpret_cast<HWND>(request.owner);
     if (owner == nullptr || !IsWindow(owner)) return;
-    SendMessageA(owner, WM_SHOWDIALOG, 0, reinterpret_cast<LPARAM>(&request));
+    if (GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId()) {
+        ShowDialogRequest(request);
+        return;
+    }
+    WPARAM token;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        if (++lastToken == 0) ++lastToken;
+        token = lastToken;
+        requests[token] = &request;
+    }
+    tk::SendPrivate(owner, WM_SHOWDIALOG, token);
+    std::lock_guard<std::mutex> hold(requestsLock);
+    requests.erase(token);
 }
 
 HWND OpenDialogWindow() { return openDialog; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/runtime/product.h"
 #include "common/text/format.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool BuildWhole(const char* prefix, const char* installDir, const char* suffix, 
 }  // namespace
 
 bool BuildHelpAddress(const char* installDir, char* out, size_t capacity) {
-    if (!BuildWhole("file:///", installDir, "/help/help.chm", out, capacity)) return false;
+    if (!BuildWhole("file:///", installDir, kHelpFileName, out, capacity)) return false;
     for (char* c = out; *c != '\0'; ++c) {
         if (*c == '\\') *c = '/';
     }
@@ -31,5 +32,5 @@ bool BuildHelpAddress(const char* installDir, char* out, size_t capacity) {
 }
 
 bool BuildLogPath(const char* installDir, char* out, size_t capacity) {
-    return BuildWhole("", installDir, "\\logfiles\\service.log", out, capacity);
+    return BuildWhole("", installDir, kLogFileName, out, capacity);
 }

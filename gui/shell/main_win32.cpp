@@ -5,19 +5,19 @@
 
 #include "common/runtime/xp_compat.h"
 #include "gui/shell/main_form_win32.h"
-#include "gui/toolkit/window_win32.h"
+#include "gui/toolkit/application_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitXpCompat();
     // Created in one step, so two quick starts never both run; a copy of another user's
     // session is refused access to the object and counts as running too.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Global\\Vorlanek-RevEve-Updater");
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kProgramMutexName);
     const DWORD error = GetLastError();
     if (mutex == nullptr || error == ERROR_ALREADY_EXISTS) {
         if (mutex != nullptr || error == ERROR_ACCESS_DENIED) {
             MessageBoxA(nullptr,
                         "Das Programm ist bereits aktiv. Es kann nicht erneut gestartet werden !",
-                        kProgramTitle, MB_OK);
+                        kWindowTitle, MB_OK);
             if (mutex != nullptr) CloseHandle(mutex);
             return 0;
         }

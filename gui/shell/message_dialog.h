@@ -11,8 +11,10 @@
 #include "common/text/format.h"
 
 // Message kinds of MessageDialog; any value other than Question gives a Notice.
-constexpr int Notice = 1;
-constexpr int Question = 2;
+enum DialogKind : int {
+    Notice = 1,
+    Question = 2,
+};
 
 constexpr size_t kDialogCaptionSize = 64;
 constexpr size_t kDialogTextSize = 512;

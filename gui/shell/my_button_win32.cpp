@@ -1,6 +1,7 @@
 #include "gui/shell/my_button_win32.h"
 
 #include "gui/shell/button_gradient.h"
+#include "gui/toolkit/cursors_win32.h"
 
 namespace {
 COLORREF ToColour(RowColour c) { return RGB(c.red, c.green, c.blue); }
@@ -17,6 +18,16 @@ bool TMyButton::Create(HWND owner) {
 
 void TMyButton::Place(int x, int y, int width, int height) {
     if (hwnd_ != nullptr) MoveWindow(hwnd_, x, y, width, height, TRUE);
+}
+
+void TMyButton::PlaceAs(int id, const RECT& rect, const char* caption, tk::Hints& hints) {
+    Place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    SetWindowLongPtrA(hwnd_, GWLP_ID, id);
+    tk::SetWindowCursor(hwnd_, tk::kHandCursor);
+    SetCaption(caption);
+    hints.AddWindow(hwnd_, caption);
+    SetEnabled(false);
+    ShowWindow(hwnd_, SW_SHOW);
 }
 
 void TMyButton::SetCaption(const char* caption) {
@@ -124,10 +135,8 @@ LRESULT TMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsWindowVisible(hwnd_)) OnButtonShow();
             break;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            OnButtonPaint(hdc);
-            EndPaint(hwnd_, &ps);
+            tk::PaintScope paint(hwnd_);
+            OnButtonPaint(paint.dc());
             return 0;
         }
         case WM_ENABLE:

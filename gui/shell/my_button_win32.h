@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "gui/toolkit/gdi_win32.h"
+#include "gui/toolkit/hints_win32.h"
 #include "gui/toolkit/window_win32.h"
 
 class TMyButton : public tk::Window {
@@ -15,6 +17,9 @@ class TMyButton : public tk::Window {
     // Created hidden, as a child of the main window (its owner).
     bool Create(HWND owner);
     void Place(int x, int y, int width, int height);
+    // Places the button as the main window lays it out: its identifier, rectangle, hand cursor,
+    // caption and hint; disabled, then shown.
+    void PlaceAs(int id, const RECT& rect, const char* caption, tk::Hints& hints);
     void SetCaption(const char* caption);
     const std::string& Caption() const { return caption_; }
     // Enables or disables and repaints at once.

@@ -1,6 +1,7 @@
 #include "gui/toolkit/widgets_win32.h"
 
-#include <commctrl.h>
+#include "gui/toolkit/control_win32.h"
+#include "gui/toolkit/cursors_win32.h"
 
 namespace tk {
 
@@ -36,10 +37,9 @@ LRESULT Label::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            RECT client;
-            GetClientRect(hwnd_, &client);
+            PaintScope paint(hwnd_);
+            HDC hdc = paint.dc();
+            RECT client = paint.client();
             if (background_) {
                 POINT origin = {0, 0};
                 MapWindowPoints(hwnd_, GetParent(hwnd_), &origin, 1);
@@ -58,7 +58,6 @@ LRESULT Label::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SelectObject(hdc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
             DrawTextA(hdc, text, n, &client, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             SelectObject(hdc, old);
-            EndPaint(hwnd_, &ps);
             return 0;
         }
         case WM_SETTEXT: {
@@ -101,31 +100,15 @@ LRESULT Image::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd_, &ps);
-            RECT client;
-            GetClientRect(hwnd_, &client);
-            if (bitmap_ || icon_ == nullptr)
-                FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
+            PaintScope paint(hwnd_);
+            const RECT& client = paint.client();
+            FillRect(paint.dc(), &client, GetSysColorBrush(COLOR_BTNFACE));
             if (bitmap_) {
-                BITMAP info;
-                GetObjectA(bitmap_.get(), sizeof(info), &info);
-                HDC memory = CreateCompatibleDC(hdc);
-                HGDIOBJ old = SelectObject(memory, bitmap_.get());
-                if (stretch_) {
-                    SetStretchBltMode(hdc, COLORONCOLOR);
-                    StretchBlt(hdc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth,
-                               info.bmHeight, SRCCOPY);
-                } else {
-                    BitBlt(hdc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-                }
-                SelectObject(memory, old);
-                DeleteDC(memory);
+                DrawBitmap(paint.dc(), bitmap_.get(), client, stretch_);
             } else if (icon_ != nullptr) {
-                FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
-                DrawIconEx(hdc, 0, 0, icon_, client.right, client.bottom, 0, nullptr, DI_NORMAL);
+                DrawIconEx(paint.dc(), 0, 0, icon_, client.right, client.bottom, 0, nullptr,
+                           DI_NORMAL);
             }
-            EndPaint(hwnd_, &ps);
             return 0;
         }
         case WM_SETCURSOR:
@@ -158,10 +141,6 @@ bool Panel::Create(HWND parent, int x, int y, int width, int height) {
     return Window::Create(kPanelClass, "",
                           WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
                           x, y, width, height, parent);
-}
-
-LRESULT Panel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return Window::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace tk

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <windows.h>
-// after windows.h
-#include <commctrl.h>
 
 #include <functional>
 
+#include "gui/toolkit/gdi_win32.h"
 #include "gui/toolkit/window_win32.h"
 
 namespace tk {
@@ -58,12 +57,10 @@ class Image : public Window {
     bool pressed_ = false;
 };
 
+// A plain container with a single border.
 class Panel : public Window {
   public:
     bool Create(HWND parent, int x, int y, int width, int height);
-
-  protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 }  // namespace tk

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/runtime/product.h"
+#include "common/runtime/program_folder.h"
 #include "service/config/log_file.h"
 
 bool LogGapPending = false;
@@ -14,7 +16,6 @@ constexpr uint32_t kTrimFrom = 50000;     // everything up to the line crossing 
 constexpr uint32_t kMoveBlock = 8190;
 constexpr size_t kEntryCapacity = 8192;
 constexpr char kSeparator[] = "------------------------------------------------------------\r\n";
-constexpr char kLogFileName[] = "\\logfiles\\service.log";
 
 char g_log_path[kLogPathCapacity] = "";
 LogFileAccess* g_file_access = nullptr;
@@ -70,11 +71,9 @@ void SetLogPath(const char* path) {
 const char* LogPath() { return g_log_path; }
 
 std::string LogPathForProgram(const char* programPath) {
-    if (programPath == nullptr) return std::string();
-    const char* slash = std::strrchr(programPath, '\\');
-    if (slash == nullptr) return std::string();
-    std::string path(programPath, static_cast<size_t>(slash - programPath));
-    path += kLogFileName;
+    char folder[kLogPathCapacity];
+    if (FolderOfProgram(programPath, folder, sizeof(folder)) != 0) return std::string();
+    std::string path = std::string(folder) + kLogFileName;
     if (path.size() >= kLogPathCapacity) return std::string();
     return path;
 }

@@ -4,13 +4,13 @@
 #include <new>
 
 #include "common/keyfile/scrambler.h"
+#include "common/runtime/product.h"
 #include "common/text/clock.h"
 #include "common/text/ini_text.h"
 #include "common/text/whole_file.h"
 
 namespace {
 
-constexpr char kIniFileName[] = "\\data\\prog.ini";
 constexpr size_t kMaxTemplate = 511;
 
 // Names match when they begin with the word (so "dns2" counts as "dns"); "" matches nothing.
@@ -158,7 +158,7 @@ int LoadIniData(const char* installDir, ServiceSettings* settings) {
                 Account& account = settings->accounts.back();
                 account.family = kFamilyIpv4;
                 account.lastLookup = SecondsClock();
-                const size_t plus = section[0] == '+' ? 1 : 0;
+                const size_t plus = section[0] == kIpv6SectionPrefix ? 1 : 0;
                 if (!CopyText(section.c_str() + plus, section.size() - plus, &account.domain) ||
                     !CopyText(section.c_str(), section.size(), &account.key))
                     return kIniBadDomain;

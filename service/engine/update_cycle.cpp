@@ -3,13 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "common/runtime/program_folder.h"
 #include "service/engine/address.h"
 #include "service/engine/update_request.h"
 #include "service/engine/url.h"
 
 namespace {
 
-constexpr size_t kInstallDirSize = 256;
+constexpr size_t kInstallDirSize = kProgramPathSize;
 constexpr size_t kTlsInfoSize = 128;
 constexpr size_t kIpv4CacheSize = 32;
 constexpr size_t kAccountStatusTextLength = 255;  // what an account keeps of a status text
@@ -25,9 +26,6 @@ constexpr uint32_t kFailedStartRepeatMs = 20000;
 // Reports of changed addresses come in bursts (an address appears, passes its duplicate
 // check, a router adds another); those within this time of an early pass bring one more.
 constexpr uint32_t kWakeMergeSeconds = 30;
-
-// Reported when the executable's path holds no directory (ERROR_BAD_PATHNAME).
-constexpr uint32_t kErrorBadPathName = 161;
 
 const char kStartedEntry[] = "Der RevEve Dienst wurde gestartet\r\n";
 const char kStoppedEntry[] = "-Der RevEve Dienst wurde beendet\r\n";
@@ -84,15 +82,8 @@ class UpdateCycle {
 
         char modulePath[kInstallDirSize] = "";
         uint32_t pathError = world_.GetModulePath(modulePath, sizeof(modulePath));
-        if (pathError == 0) {
-            char* slash = std::strrchr(modulePath, '\\');
-            if (slash == nullptr) {
-                pathError = kErrorBadPathName;
-            } else {
-                *slash = '\0';
-                CopyText(installDir_, sizeof(installDir_), modulePath);
-            }
-        }
+        if (pathError == 0)
+            pathError = FolderOfProgram(modulePath, installDir_, sizeof(installDir_));
         if (pathError != 0) {
             Log("GetModuleFileName() error %u\r\n", pathError);
             return false;

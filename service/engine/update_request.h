@@ -3,14 +3,14 @@
 
 #include <cstddef>
 
+#include "common/runtime/product.h"  // kProductName, the user agent
+
 // The provider's update host of the built-in template; installations name their own host in
 // prog.ini ("#updateserver", "vorlanek_update_url").
 constexpr const char kBuiltInUpdateHost[] = "update.reveve.example";
 // Used when prog.ini names no update URL template.
 constexpr const char kBuiltInUpdateUrl[] =
     "update.reveve.example/update?username=<user>&password=<pass>&domain=<domain>&myip=<ipaddr>";
-
-constexpr const char kProductName[] = "Vorlanek RevEve Updater";
 
 // The request line may grow to at most kRequestLineLimit - 1 characters by substitution.
 constexpr size_t kRequestLineLimit = 511;

@@ -2,7 +2,7 @@
 // life (dispatcher, ServiceMain, ControlHandler).
 #pragma once
 
-constexpr const char* kServiceName = "Vorlanek RevEve Updater";
+#include "common/runtime/product.h"  // kServiceName
 
 // Builds the quoted program path and sets the log path from the running program's location.
 // Called first, before anything can log.

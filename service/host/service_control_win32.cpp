@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/runtime/program_folder.h"
 #include "common/system/service_recovery.h"
 #include "service/config/service_log.h"
 #include "service/host/command_line.h"
@@ -19,6 +20,22 @@ constexpr DWORD kInstallAccess =
     ExitProcess(code);
 }
 
+// Owns one handle of the Service Control Manager and closes it where the holder ends. (A fatal
+// failure ends the process, which closes them all.)
+class ServiceHandle {
+  public:
+    explicit ServiceHandle(SC_HANDLE handle) : handle_(handle) {}
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    ~ServiceHandle() {
+        if (handle_ != nullptr) CloseServiceHandle(handle_);
+    }
+    SC_HANDLE get() const { return handle_; }
+
+  private:
+    SC_HANDLE handle_;
+};
+
 SC_HANDLE OpenManager(DWORD access) {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, access);
     if (manager == nullptr) Fatal("OpenSCManager");
@@ -30,6 +47,19 @@ SC_HANDLE OpenOurService(SC_HANDLE manager) {
     if (service == nullptr) Fatal("OpenService");
     return service;
 }
+
+// The manager, opened with managerAccess, and our service in it with all rights; closed in
+// the reverse order.
+class OurService {
+  public:
+    explicit OurService(DWORD managerAccess)
+        : manager_(OpenManager(managerAccess)), service_(OpenOurService(manager_.get())) {}
+    SC_HANDLE get() const { return service_.get(); }
+
+  private:
+    ServiceHandle manager_;
+    ServiceHandle service_;
+};
 
 void QueryStatus(SC_HANDLE service, SERVICE_STATUS* status) {
     if (!QueryServiceStatus(service, status)) Fatal("QueryServiceStatus");
@@ -60,57 +90,47 @@ void StartAndWait(SC_HANDLE service) {
 }  // namespace
 
 void InitProgramPaths() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) path[0] = '\0';
+    char path[kProgramPathSize];
+    GetProgramPath(path, sizeof(path));  // empty when unknown: no quoted path, no log
     QuotedProgramPath(path, programPath, sizeof(programPath));
     SetLogPath(LogPathForProgram(path).c_str());
 }
 
 void InstallService() {
-    SC_HANDLE manager = OpenManager(SC_MANAGER_CREATE_SERVICE);
-    SC_HANDLE service =
-        CreateServiceA(manager, kServiceName, kServiceName, kInstallAccess,
+    const ServiceHandle manager(OpenManager(SC_MANAGER_CREATE_SERVICE));
+    const ServiceHandle service(
+        CreateServiceA(manager.get(), kServiceName, kServiceName, kInstallAccess,
                        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                       programPath, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (service == nullptr) Fatal("CreateService");
+                       programPath, nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (service.get() == nullptr) Fatal("CreateService");
     // A crashed service comes back by itself. The service runs without these actions, so a
     // refusal is logged, not fatal.
-    if (!SetServiceRecovery(service))
+    if (!SetServiceRecovery(service.get()))
         WriteLog("%s - %u\r\n", "ChangeServiceConfig2", GetLastError());
     StartServiceAndWait();
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
 }
 
 void UninstallService() {
-    SC_HANDLE manager = OpenManager(SC_MANAGER_CREATE_SERVICE);
-    SC_HANDLE service = OpenOurService(manager);
+    const OurService service(SC_MANAGER_CREATE_SERVICE);
     SERVICE_STATUS status;
-    QueryStatus(service, &status);
+    QueryStatus(service.get(), &status);
     if (status.dwCurrentState != SERVICE_STOPPED) {
-        if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) Fatal("ControlService");
+        if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+            Fatal("ControlService");
+        }
         Sleep(500);
     }
     // A service still stopping is removed by the manager once it has stopped.
-    if (!DeleteService(service)) Fatal("DeleteService");
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    if (!DeleteService(service.get())) Fatal("DeleteService");
 }
 
 void StartServiceAndWait() {
-    SC_HANDLE manager = OpenManager(SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = OpenOurService(manager);
-    StartAndWait(service);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    const OurService service(SC_MANAGER_ALL_ACCESS);
+    StartAndWait(service.get());
 }
 
 void StopService() {
-    SC_HANDLE manager = OpenManager(SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = OpenOurService(manager);
+    const OurService service(SC_MANAGER_ALL_ACCESS);
     SERVICE_STATUS status;
-    if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) Fatal("ControlService");
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) Fatal("ControlService");
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/runtime/scoped_handle_win32.h"
 #include "common/status/status_message.h"
 #include "service/host/status_pipe.h"
 #include "service/net/stop_event.h"
@@ -74,29 +75,25 @@ DWORD FinishIo(HANDLE pipe, BOOL started, OVERLAPPED* io, DWORD start, bool* mor
 // One bounded exchange: the message out, the answer in. Returns the answer's length; 0 when
 // nobody listens, the listener stays silent or busy, or a stop was requested.
 DWORD Exchange(const char* message, DWORD length, char* answer) {
-    HANDLE pipe = OpenPipe();
-    if (pipe == INVALID_HANDLE_VALUE) return 0;
+    const ScopedHandle pipe(OpenPipe());
+    if (!pipe.Valid()) return 0;
     DWORD mode = PIPE_READMODE_MESSAGE;
-    SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+    SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
 
+    // Declared after the pipe, so the I/O's event goes first.
+    const ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!event.Valid()) return 0;
     OVERLAPPED io = {};
-    io.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DWORD answerLength = 0;
-    if (io.hEvent != nullptr) {
-        const DWORD start = GetTickCount();
-        bool moreData = false;
-        DWORD moved = 0;
-        BOOL done = WriteFile(pipe, message, length, &moved, &io);
-        if (FinishIo(pipe, done, &io, start, &moreData) == length) {
-            ResetEvent(io.hEvent);
-            done = ReadFile(pipe, answer, kAnswerSize, &moved, &io);
-            // A longer answer is still an answer.
-            answerLength = FinishIo(pipe, done, &io, start, &moreData);
-        }
-        CloseHandle(io.hEvent);
-    }
-    CloseHandle(pipe);
-    return answerLength;
+    io.hEvent = event.get();
+    const DWORD start = GetTickCount();
+    bool moreData = false;
+    DWORD moved = 0;
+    BOOL done = WriteFile(pipe.get(), message, length, &moved, &io);
+    if (FinishIo(pipe.get(), done, &io, start, &moreData) != length) return 0;
+    ResetEvent(io.hEvent);
+    done = ReadFile(pipe.get(), answer, kAnswerSize, &moved, &io);
+    // A longer answer is still an answer.
+    return FinishIo(pipe.get(), done, &io, start, &moreData);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/runtime/program_folder.h"
 #include "service/host/daemon_posix.h"
 #include "service/host/system_world.h"
 
 namespace {
 
-constexpr uint32_t kErrorInsufficientBuffer = 122;  // the number the cycle logs, as on Windows
 constexpr char kProgramName[] = "vorlanek-updater";
 
 std::string installFolder;

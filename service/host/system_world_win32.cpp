@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include "common/runtime/program_folder.h"
 #include "service/host/system_world.h"
 
 bool SystemUpdateWorld::WaitsForSystemStart() { return true; }
@@ -20,11 +21,5 @@ void SystemUpdateWorld::StopWinsock() {
 }
 
 uint32_t SystemUpdateWorld::GetModulePath(char* path, size_t size) {
-    const DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
-    if (length == 0) return GetLastError();
-    if (length >= size) {
-        path[0] = '\0';
-        return ERROR_INSUFFICIENT_BUFFER;
-    }
-    return 0;
+    return GetProgramPath(path, size);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/runtime/program_folder.h"
 #include "common/text/format.h"
 #include "service/net/tls.h"
 #include "service/net/tls_api.h"
@@ -22,14 +23,10 @@ class Win32TlsLibraries : public TlsLibraries {
         char directory[MAX_PATH + 1];
         const char* path = programPath_.c_str();
         if (*path == '"') ++path;
-        const char* lastSlash = std::strrchr(path, '\\');
-        const size_t cut = lastSlash != nullptr ? static_cast<size_t>(lastSlash - path) : 0;
-        if (lastSlash == nullptr || cut >= sizeof(directory)) {
+        if (FolderOfProgram(path, directory, sizeof(directory)) != 0) {
             Format(message, size, "SSL invalid path to .dll file");
             return false;
         }
-        std::memcpy(directory, path, cut);
-        directory[cut] = '\0';
 
         char library[MAX_PATH + 32];
         Format(library, sizeof(library), "%s\\libssl-1_1.dll", directory);
@@ -63,9 +60,7 @@ class Win32TlsLibraries : public TlsLibraries {
         crypto_ = nullptr;
     }
 
-    const char* MissingFunctionsFormat() const override {
-        return "SSL GetProcAddress() error %l";
-    }
+    const char* MissingFunctionsFormat() const override { return "SSL GetProcAddress() error %l"; }
 
   private:
     std::string programPath_;
@@ -78,9 +73,8 @@ Win32TlsLibraries libraries;
 }  // namespace
 
 int LoadTls(int level, char* message, size_t size) {
-    char program[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    program[length < MAX_PATH ? length : MAX_PATH] = '\0';
+    char program[kProgramPathSize];
+    GetProgramPath(program, sizeof(program));  // empty when unknown: an invalid path below
     return LoadTlsFrom(program, level, message, size);
 }
 

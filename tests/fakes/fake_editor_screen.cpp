@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/data/account_editor.h"
-
 std::string FakeEditorScreen::Text(EditorControl control) {
     auto it = texts.find(control);
     return it != texts.end() ? it->second : std::string();
@@ -12,8 +10,9 @@ std::string FakeEditorScreen::Text(EditorControl control) {
 void FakeEditorScreen::SetText(EditorControl control, const std::string& text) {
     texts[control] = text;
     if (control == EditorControl::kEdit1 || control == EditorControl::kEdit2 ||
-        control == EditorControl::kEdit3)
-        CheckEditorFields(this);
+        control == EditorControl::kEdit3) {
+        if (onEditChange) onEditChange();
+    }
 }
 
 void FakeEditorScreen::EnableButton(EditorButton button, bool enabled) {

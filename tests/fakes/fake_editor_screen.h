@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ class FakeEditorScreen : public EditorScreen {
     };
 
     std::string Text(EditorControl control) override;
-    // Like the window: a change of Edit1, Edit2 or Edit3 runs CheckEditorFields.
+    // Like the window, a change of Edit1, Edit2 or Edit3 is a change notification.
     void SetText(EditorControl control, const std::string& text) override;
     void EnableButton(EditorButton button, bool enabled) override;
     void ShowPanel1() override { panel1Shown = true; }
@@ -39,6 +40,9 @@ class FakeEditorScreen : public EditorScreen {
 
     // The item whose key is key; null when none.
     const AccountItem* FindItem(const std::string& key) const;
+
+    // The edits' change notification (the window runs CheckEditorFields on it).
+    std::function<void()> onEditChange;
 
     std::map<EditorControl, std::string> texts;
     bool saveEnabled = false;

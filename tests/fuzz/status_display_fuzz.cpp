@@ -31,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         screen.items.push_back(entry);
     }
     FakeListGuard guard;
+    StatusHandOver display(&screen, &shuttingDown);
     PipeServerContext context;
     context.guard = &guard;
-    context.screen = &screen;
+    context.display = &display;
     context.shuttingDown = &shuttingDown;
 
     ScriptedPipe pipe(shuttingDown, waiter);

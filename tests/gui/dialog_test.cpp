@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/shell/dialog_form_win32.h"
+#include "gui/toolkit/gdi_win32.h"
 #include "gui/toolkit/window_win32.h"
 #include "gui_probe.h"
 
@@ -19,7 +20,7 @@ class Owner : public tk::Window {
   public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_SHOWDIALOG) {
-            ShowDialogRequest(*reinterpret_cast<DialogRequest*>(lParam));
+            OnShowDialogMessage(wParam, lParam);
             return 0;
         }
         return Window::OnMessage(message, wParam, lParam);

@@ -2,10 +2,14 @@
 // from outside: its windows, rectangles, texts, states and files.
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "file_bytes.h"
 #include "gui/data/ini_notices.h"
@@ -333,49 +337,239 @@ TEST_F(MainWindowTest, SaveButtonFollowsTheThreeEdits) {
     }
 }
 
-TEST_F(MainWindowTest, MinimiseHidesAndTheTrayRightButtonRestores) {
-    // The notification area belongs to Wine's desktop process, which starts with the desktop.
-    GetDesktopWindow();
-    ASSERT_TRUE(probe::WaitFor([] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }))
-        << "no notification area";
-    ASSERT_NO_FATAL_FAILURE(StartNormally());
-    probe::Click(GetDlgItem(form, kIdImage1 + 7), 5, 8);  // the minimise mark
-    EXPECT_TRUE(probe::WaitFor([&] { return !IsWindowVisible(form); }))
-        << "no taskbar button while the icon exists";
-    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
-    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_MOUSEMOVE);
-    EXPECT_FALSE(IsWindowVisible(form));
-    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_RBUTTONDOWN);
-    EXPECT_TRUE(probe::WaitFor([&] { return IsWindowVisible(form) && !IsIconic(form); }));
+// The windows of the notification area's icons (Wine shows each as a child of its tray).
+std::vector<HWND> TrayIcons() {
+    std::vector<HWND> icons;
+    for (const char* tray : {"__winex11_standalone_tray", "Shell_TrayWnd"}) {
+        for (HWND t = FindWindowExA(nullptr, nullptr, tray, nullptr); t != nullptr;
+             t = FindWindowExA(nullptr, t, tray, nullptr)) {
+            for (HWND icon = GetWindow(t, GW_CHILD); icon != nullptr;
+                 icon = GetWindow(icon, GW_HWNDNEXT)) {
+                if (IsWindowVisible(icon)) icons.push_back(icon);
+            }
+        }
+    }
+    return icons;
 }
 
-TEST_F(MainWindowTest, ShowDialogMessageRunsTheDialogOnTheWindowThread) {
+// A press and release of a mouse button at a screen point, as X11 input (xdotool runs on the
+// host; Wine starts it but cannot wait for it).
+void RealClick(int x, int y, int button) {
+    std::string command = "/bin/sh -c \"xdotool mousemove " + std::to_string(x) + " " +
+                          std::to_string(y) + " click " + std::to_string(button) + "\"";
+    STARTUPINFOA startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+}
+
+bool Shown(HWND form) { return IsWindowVisible(form) && !IsIconic(form); }
+
+// The minimise mark, clicked.
+bool Minimise(HWND form) {
+    probe::Click(GetDlgItem(form, kIdImage1 + 7), 5, 8);
+    return probe::WaitFor([&] { return !IsWindowVisible(form); });
+}
+
+// Takes the icon out of the notification area, as a restarting Explorer loses it.
+void DropTrayIcon(HWND form) {
+    NOTIFYICONDATAA data = {};
+    data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    data.hWnd = form;
+    data.uID = kTrayIconId;
+    Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+// The program on a normal installation, its icon in Wine's notification area.
+class TrayTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (IsSkipped()) return;
+        // The notification area belongs to Wine's desktop process, which starts with the
+        // desktop.
+        GetDesktopWindow();
+        ASSERT_TRUE(probe::WaitFor([] { return FindWindowA("Shell_TrayWnd", nullptr); }))
+            << "no notification area";
+        ASSERT_NO_FATAL_FAILURE(StartNormally());
+        ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; })) << "no tray icon";
+    }
+};
+
+TEST_F(TrayTest, MinimiseHidesAndAClickOfEitherButtonOnTheIconRestores) {
+    // The user's way: a real click on the icon, with the left and with the right button.
+    for (int button : {1, 3}) {
+        SCOPED_TRACE(button == 1 ? "left" : "right");
+        ASSERT_TRUE(Minimise(form)) << "no taskbar button while the icon exists";
+        SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_MOUSEMOVE);
+        SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONUP);
+        EXPECT_FALSE(IsWindowVisible(form));
+        const std::vector<HWND> icons = TrayIcons();
+        ASSERT_EQ(icons.size(), 1u);
+        RECT icon;
+        GetWindowRect(icons[0], &icon);
+        RealClick((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2, button);
+        EXPECT_TRUE(probe::WaitFor([&] { return Shown(form); }));
+    }
+}
+
+TEST_F(TrayTest, TheIconComesBackAfterExplorerRestarts) {
+    // Explorer's new notification area is empty; its broadcast asks for the icons again.
+    DropTrayIcon(form);
+    ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().empty(); }));
+    SendMessageA(form, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; }));
+    // An icon that went unnoticed is put in again when the window goes into it.
+    DropTrayIcon(form);
+    ASSERT_TRUE(probe::WaitFor([] { return TrayIcons().empty(); }));
+    EXPECT_TRUE(Minimise(form));
+    EXPECT_TRUE(probe::WaitFor([] { return TrayIcons().size() == 1; }));
+    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    EXPECT_TRUE(probe::WaitFor([&] { return Shown(form); }));
+}
+
+TEST_F(TrayTest, RestoringOntoAMonitorThatIsGoneCentresTheWindow) {
+    // Where a second monitor was: nowhere on this screen now.
+    SetWindowPos(form, nullptr, 2500, 1600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(Minimise(form));
+    SendMessageA(form, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    ASSERT_TRUE(probe::WaitFor([&] { return Shown(form); }));
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT r;
+    GetWindowRect(form, &r);
+    EXPECT_EQ(r.left, work.left + (work.right - work.left - 491) / 2);
+    EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 362) / 2);
+}
+
+TEST_F(TrayTest, ANoticeWhileTheWindowIsAwayOpensInSight) {
+    struct Row {
+        const char* what;
+        bool (*away)(HWND form);
+    };
+    const Row rows[] = {
+        {"hidden in the notification area", [](HWND form) { return Minimise(form); }},
+        {"minimised",
+         [](HWND form) {
+             ShowWindow(form, SW_MINIMIZE);
+             return probe::WaitFor([&] { return IsIconic(form) != FALSE; });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.away(form));
+        // The info mark's notice, asked for while nobody sees the window.
+        probe::Click(GetDlgItem(form, kIdImage1 + 10), 5, 8);
+        HWND dialog = program.WaitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(Shown(form)) << "the window comes back with its notice";
+        RECT d;
+        GetWindowRect(dialog, &d);
+        EXPECT_GE(d.left, 0);
+        EXPECT_GE(d.top, 0);
+        EXPECT_LE(d.right, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(d.bottom, GetSystemMetrics(SM_CYSCREEN));
+        EXPECT_FALSE(IsWindowEnabled(form));
+        CloseDialog(dialog);
+        EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(form) != FALSE; }));
+    }
+}
+
+// What another program sees of the window: its texts, states and place.
+std::string WindowState(HWND form) {
+    HWND panel = GetDlgItem(form, kIdPanel1);
+    RECT r;
+    GetWindowRect(form, &r);
+    std::string state =
+        probe::Text(GetDlgItem(panel, kIdLabel4)) + "|" +
+        probe::Text(GetDlgItem(panel, kIdLabel6)) + "|" + std::to_string(r.left) + "," +
+        std::to_string(r.top) + "|" + (Shown(form) ? "shown" : "away") + "|" +
+        (IsWindowEnabled(form) ? "enabled" : "disabled") + "|" +
+        std::to_string(SendMessageA(GetDlgItem(form, kIdListView1), LVM_GETITEMCOUNT, 0, 0));
+    for (int id : {kIdEdit1, kIdEdit2, kIdEdit3, kIdComboBox1, kIdStaticText4}) {
+        state += "|" + probe::Text(GetDlgItem(form, id));
+    }
+    return state;
+}
+
+// One status message of the service as it comes over the pipe; true when answered "OK".
+bool SendStatusMessage(uint32_t kind, const char* text) {
+    std::string bytes = "[";
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((kind >> (8 * i)) & 0xFF);
+    bytes += '\0';
+    bytes += static_cast<char>(std::strlen(text));
+    bytes += text;
+    bytes += "]";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", c);
+        hex += pair;
+    }
+    char answer[8] = {};
+    DWORD got = 0;
+    return CallNamedPipeA("\\\\.\\pipe\\vorlanekdyndnsupdater", &hex[0],
+                          static_cast<DWORD>(hex.size()), answer, sizeof(answer), &got, 5000) &&
+           std::string(answer, got) == "OK";
+}
+
+// Finding 4 of the robustness review: another program posts or sends the window's private
+// messages (the status hand-over's WM_APP + 2, the message dialog's 1226, ...) with junk.
+TEST_F(MainWindowTest, AnotherProgramsPrivateMessagesDoNothing) {
     ASSERT_NO_FATAL_FAILURE(StartNormally());
-    // A request placed in the program's memory, as its own threads pass one.
+    HWND panel = GetDlgItem(form, kIdPanel1);
+    ASSERT_TRUE(probe::WaitFor([&] {
+        return probe::Text(GetDlgItem(panel, kIdLabel4)) == "Wait for messages of the service ...";
+    }));
+    const std::string before = WindowState(form);
+
+    // A message dialog's request, placed in the program's memory as its own threads kept one.
     DialogRequest request = {};
     request.question = 1;
     request.owner = reinterpret_cast<uintptr_t>(form);
     lstrcpyA(request.caption, "Frage");
-    lstrcpyA(request.text, "Gilt das?\\Ja oder Nein");
+    lstrcpyA(request.text, "Gilt das?");
     void* remote = VirtualAllocEx(program.Process(), nullptr, sizeof(request),
                                   MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(remote, nullptr);
     ASSERT_TRUE(WriteProcessMemory(program.Process(), remote, &request, sizeof(request), nullptr));
-    LRESULT sent = -1;
-    std::thread sender(
-        [&] { sent = SendMessageA(form, WM_SHOWDIALOG, 0, reinterpret_cast<LPARAM>(remote)); });
-    HWND dialog = program.WaitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(probe::Text(dialog), "Gilt das?\\Ja oder Nein");
-    EXPECT_EQ(GetWindow(dialog, GW_OWNER), form);
-    EXPECT_FALSE(IsWindowEnabled(form)) << "the main window takes no input meanwhile";
-    probe::Click(dialog, 72 + 4, 89 + 4);
-    sender.join();
-    EXPECT_EQ(sent, 0);
-    DialogRequest answered = {};
-    ASSERT_TRUE(ReadProcessMemory(program.Process(), remote, &answered, sizeof(answered), nullptr));
-    EXPECT_EQ(answered.result, 1);
-    EXPECT_TRUE(IsWindowEnabled(form));
+    const UINT messages[] = {WM_APP + 1,    WM_APP + 2,    WM_APP + 3,
+                             WM_SHOWDIALOG, WM_TRAYNOTIFY, WM_USER + 1};
+    const LPARAM junk[] = {0, 1, -1, 0x7FFFFFFF, 0x10000, reinterpret_cast<LPARAM>(remote)};
+    for (UINT message : messages) {
+        for (LPARAM first : junk) {
+            for (LPARAM second : junk) {
+                SCOPED_TRACE(std::to_string(message) + " " + std::to_string(first) + " " +
+                             std::to_string(second));
+                PostMessageA(form, message, static_cast<WPARAM>(first), second);
+                PostMessageA(panel, message, static_cast<WPARAM>(first), second);
+                DWORD_PTR answer = 0;
+                ASSERT_NE(0, SendMessageTimeoutA(form, message, static_cast<WPARAM>(first), second,
+                                                 SMTO_ABORTIFHUNG, 5000, &answer))
+                    << "the window stopped answering";
+                SendMessageTimeoutA(panel, message, static_cast<WPARAM>(first), second,
+                                    SMTO_ABORTIFHUNG, 5000, &answer);
+            }
+        }
+    }
+    // Everything posted has been handled once a message sent after it is answered.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(WaitForSingleObject(program.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the program ended";
+    EXPECT_EQ(program.Dialog(), nullptr) << "a dialog opened";
+    EXPECT_EQ(WindowState(form), before);
+    DialogRequest after = {};
+    ASSERT_TRUE(ReadProcessMemory(program.Process(), remote, &after, sizeof(after), nullptr));
+    EXPECT_EQ(after.result, 0);
+
+    // The service's own messages still reach the window.
+    ASSERT_TRUE(SendStatusMessage(25, "Check IP a.example.org ..."));
+    EXPECT_TRUE(probe::WaitFor(
+        [&] { return probe::Text(GetDlgItem(panel, kIdLabel4)) == "Check IP a.example.org ..."; }));
 }
 
 TEST_F(MainWindowTest, SessionEndRunsTheWholeShutdownOnce) {

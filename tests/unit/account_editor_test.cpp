@@ -41,6 +41,8 @@ class TakenGuard : public ListGuardEvent {
 class AccountEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // As the window does on every change of the three edits.
+        screen_.onEditChange = [this] { CheckEditorFields(&screen_); };
         for (size_t i = 0; i < kKeyTableSize; ++i)
             KeyTable[i] = static_cast<unsigned char>(255 - i * 2);
         Start(kBaseIni);

@@ -34,7 +34,7 @@ class PipeServerTest : public ::testing::Test {
     PipeServerTest() {
         screen.items = {{"home.example.org"}};
         context.guard = &guard;
-        context.screen = &screen;
+        context.display = &display;
         context.shuttingDown = &shuttingDown;
         pipe.connectionState = &context.connectionState;
     }
@@ -43,6 +43,7 @@ class PipeServerTest : public ::testing::Test {
     std::atomic<bool> shuttingDown{false};
     VirtualWaiter clock;
     FakeStatusScreen screen;
+    StatusHandOver display{&screen, &shuttingDown};
     FakeListGuard guard;
     PipeServerContext context;
     ScriptedPipe pipe{shuttingDown, clock};
@@ -97,7 +98,8 @@ TEST_F(PipeServerTest, CreationFailureIsShownAndEndsTheThread) {
         VirtualWaiter waiter;
         FakeStatusScreen display;
         PipeServerContext ctx;
-        ctx.screen = &display;
+        StatusHandOver shown(&display, &flag);
+        ctx.display = &shown;
         ctx.shuttingDown = &flag;
         ScriptedPipe scripted(flag, waiter);
         scripted.createFails = true;
@@ -144,7 +146,8 @@ TEST_F(PipeServerTest, AClientThatKeepsThePipeIsCutOffAndTheNextServedAtOnce) {
         FakeListGuard listGuard;
         PipeServerContext ctx;
         ctx.guard = &listGuard;
-        ctx.screen = &display;
+        StatusHandOver shown(&display, &flag);
+        ctx.display = &shown;
         ctx.shuttingDown = &flag;
         display.items = {{"home.example.org"}};
         ScriptedPipe scripted(flag, waiter);
@@ -220,7 +223,8 @@ TEST_F(PipeServerTest, RequestsAreAnsweredOkOrNo) {
         FakeListGuard listGuard;
         PipeServerContext ctx;
         ctx.guard = &listGuard;
-        ctx.screen = &display;
+        StatusHandOver shown(&display, &flag);
+        ctx.display = &shown;
         ctx.shuttingDown = &flag;
         ScriptedPipe scripted(flag, waiter);
         scripted.clients.push_back({true, 0, {ScriptedPipe::Message(row.hex)}});
@@ -251,23 +255,27 @@ TEST_F(PipeServerTest, AGuardThatCannotBeTakenStillGetsOk) {
     EXPECT_EQ(0, guard.released);
 }
 
-TEST_F(PipeServerTest, TheGuardIsHeldWhileTheListChanges) {
-    // A screen that checks the guard at every change of an item.
-    struct CheckingScreen : FakeStatusScreen {
-        FakeListGuard* guard = nullptr;
-        int changesWithoutGuard = 0;
-        void SetItemStatus(size_t index, int imageIndex, const char* text) override {
-            if (!guard->held) ++changesWithoutGuard;
-            FakeStatusScreen::SetItemStatus(index, imageIndex, text);
-        }
-    } checking;
-    checking.guard = &guard;
-    checking.items = {{"home.example.org"}};
-    context.screen = &checking;
+TEST_F(PipeServerTest, AMessageIsHandedToTheWindowOnceWithTheGuardHeld) {
+    // The window thread is asked once per message, while the pipe thread holds the guard;
+    // the change waits in the hand-over until the window applies it.
+    std::vector<uint32_t> tokens;
+    std::vector<bool> guardHeld;
+    StatusHandOver posting(&screen, &shuttingDown, [&](uint32_t token) {
+        tokens.push_back(token);
+        guardHeld.push_back(guard.held);
+        return true;
+    });
+    context.display = &posting;
     pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
     Run();
-    EXPECT_EQ(1, checking.itemChanges);
-    EXPECT_EQ(0, checking.changesWithoutGuard);
+    // "Wait for messages ...", the message, "Server stopped".
+    ASSERT_EQ(3u, tokens.size());
+    EXPECT_EQ((std::vector<bool>{false, true, false}), guardHeld);
+    EXPECT_EQ(0, screen.itemChanges);
+    shuttingDown = false;  // the script ends the run with a shutdown, before the window applies
+    EXPECT_TRUE(posting.Apply(tokens[1]));
+    EXPECT_EQ(1, screen.itemChanges);
+    EXPECT_EQ(7, screen.items[0].image);
     EXPECT_FALSE(guard.held);
 }
 
@@ -307,7 +315,8 @@ TEST_F(PipeServerTest, ConnectOutcomes) {
         FakeListGuard listGuard;
         PipeServerContext ctx;
         ctx.guard = &listGuard;
-        ctx.screen = &display;
+        StatusHandOver shown(&display, &flag);
+        ctx.display = &shown;
         ctx.shuttingDown = &flag;
         ScriptedPipe scripted(flag, waiter);
         scripted.clients.push_back({false, row.error, {ScriptedPipe::Message(kPassDone)}});
@@ -368,7 +377,8 @@ TEST_F(PipeServerTest, PeekAndReadErrors) {
         FakeListGuard listGuard;
         PipeServerContext ctx;
         ctx.guard = &listGuard;
-        ctx.screen = &display;
+        StatusHandOver shown(&display, &flag);
+        ctx.display = &shown;
         ctx.shuttingDown = &flag;
         ScriptedPipe scripted(flag, waiter);
         scripted.clients.push_back({true, 0, row.chunks});

@@ -28,6 +28,16 @@ void Receive(ReceivedStatus* out, uint32_t kind, uint32_t result, const char* ke
     ASSERT_TRUE(ParseStatusMessage(hex, digits, out));
 }
 
+// Shows a message as the pipe thread does, its change applied at once.
+void Show(FakeStatusScreen* screen, const ReceivedStatus& message, bool shuttingDown = false) {
+    std::atomic<bool> flag{shuttingDown};
+    StatusHandOver display(screen, &flag);
+    PipeServerContext context;
+    context.display = &display;
+    context.shuttingDown = &flag;
+    ShowStatusMessage(context, message);
+}
+
 TEST(PlainListGuard, TakesStatusEventWithPlainWaitsUntilShutdown) {
     struct Row {
         bool refuse, shuttingDown, taken;
@@ -121,14 +131,9 @@ TEST(StatusDisplay, MessagesByKind) {
         FakeStatusScreen screen;
         screen.statusLine = "prev";
         screen.items = {{"home.example.org"}, {"+home.example.org"}, {"sub.home.example.org"}};
-        std::atomic<bool> shuttingDown{false};
-        PipeServerContext context;
-        context.screen = &screen;
-        context.shuttingDown = &shuttingDown;
-
         ReceivedStatus message;
         Receive(&message, row.kind, row.result, row.key, row.text);
-        ShowStatusMessage(context, message);
+        Show(&screen, message);
 
         EXPECT_EQ(row.statusLine, screen.statusLine);
         EXPECT_EQ(row.errorLine, screen.messageError);
@@ -146,11 +151,9 @@ TEST(StatusDisplay, MessagesByKind) {
 TEST(StatusDisplay, OnlyTheFirstItemWithTheNameChanges) {
     FakeStatusScreen screen;
     screen.items = {{"a.example.org"}, {"a.example.org"}};
-    PipeServerContext context;
-    context.screen = &screen;
     ReceivedStatus message;
     Receive(&message, 200, 200, "a.example.org", "t");
-    ShowStatusMessage(context, message);
+    Show(&screen, message);
     EXPECT_EQ(7, screen.items[0].image);
     EXPECT_EQ(8, screen.items[1].image);
 }
@@ -158,14 +161,103 @@ TEST(StatusDisplay, OnlyTheFirstItemWithTheNameChanges) {
 TEST(StatusDisplay, ShutdownStopsTheListWalk) {
     FakeStatusScreen screen;
     screen.items = {{"a.example.org"}};
-    std::atomic<bool> shuttingDown{true};
-    PipeServerContext context;
-    context.screen = &screen;
-    context.shuttingDown = &shuttingDown;
     ReceivedStatus message;
     Receive(&message, 401, 401, "a.example.org", "t");
-    ShowStatusMessage(context, message);
+    Show(&screen, message, true);
     EXPECT_EQ("t", screen.statusLine);
+    EXPECT_EQ(0, screen.itemChanges);
+}
+
+// The hand-over to the window thread: what the pipe thread hands over waits until the window
+// applies its token; tokens that are not kept change nothing.
+class StatusHandOverTest : public ::testing::Test {
+  protected:
+    StatusHandOverTest() { screen.items = {{"a.example.org"}, {"b.example.org"}}; }
+
+    StatusChange ItemChange(const char* key, const char* text) {
+        StatusChange change;
+        change.setStatusLine = true;
+        change.statusLine = text;
+        change.itemKey = key;
+        change.itemImage = 7;
+        change.itemText = text;
+        return change;
+    }
+
+    std::atomic<bool> shuttingDown{false};
+    FakeStatusScreen screen;
+    std::vector<uint32_t> posted;
+    bool postFails = false;
+    StatusHandOver handOver{&screen, &shuttingDown, [this](uint32_t token) {
+                                if (postFails) return false;
+                                posted.push_back(token);
+                                return true;
+                            }};
+};
+
+TEST_F(StatusHandOverTest, ChangesWaitForTheirTokenAndComeInOrder) {
+    handOver.HandOver(ItemChange("a.example.org", "first"));
+    handOver.HandOver(ItemChange("b.example.org", "second"));
+    handOver.SetStatusLine("third");
+    ASSERT_EQ(3u, posted.size());
+    EXPECT_EQ(3u, handOver.Kept());
+    EXPECT_EQ(0, screen.itemChanges);
+    EXPECT_EQ("Server stopped", screen.statusLine);
+
+    // A later token brings the earlier changes along, in order.
+    EXPECT_TRUE(handOver.Apply(posted[1]));
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), screen.statusLines);
+    EXPECT_EQ("first", screen.items[0].text);
+    EXPECT_EQ("second", screen.items[1].text);
+    // Their tokens are spent; the last one still applies.
+    EXPECT_FALSE(handOver.Apply(posted[0]));
+    EXPECT_FALSE(handOver.Apply(posted[1]));
+    EXPECT_TRUE(handOver.Apply(posted[2]));
+    EXPECT_EQ("third", screen.statusLine);
+    EXPECT_EQ(0u, handOver.Kept());
+}
+
+TEST_F(StatusHandOverTest, TokensThatAreNotKeptChangeNothing) {
+    handOver.HandOver(ItemChange("a.example.org", "kept"));
+    ASSERT_EQ(1u, posted.size());
+    for (uint32_t junk : {0u, posted[0] + 1, 0xFFFFFFFFu, 0x12345678u}) {
+        SCOPED_TRACE(junk);
+        EXPECT_FALSE(handOver.Apply(junk));
+    }
+    EXPECT_EQ(0, screen.itemChanges);
+    EXPECT_EQ(1u, handOver.Kept());
+    EXPECT_TRUE(handOver.Apply(posted[0]));
+    EXPECT_EQ("kept", screen.items[0].text);
+}
+
+TEST_F(StatusHandOverTest, AChangeThatCannotBePostedIsDropped) {
+    postFails = true;
+    handOver.HandOver(ItemChange("a.example.org", "lost"));
+    EXPECT_EQ(0u, handOver.Kept());
+    postFails = false;
+    handOver.HandOver(ItemChange("a.example.org", "shown"));
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_TRUE(handOver.Apply(posted[0]));
+    EXPECT_EQ((std::vector<std::string>{"shown"}), screen.statusLines);
+}
+
+TEST_F(StatusHandOverTest, AWindowThatNeverAppliesKeepsOnlyTheNewestChanges) {
+    for (size_t i = 0; i < kStatusHandOverMax + 10; ++i) {
+        handOver.HandOver(ItemChange("a.example.org", std::to_string(i).c_str()));
+    }
+    EXPECT_EQ(kStatusHandOverMax, handOver.Kept());
+    EXPECT_FALSE(handOver.Apply(posted[9]));  // dropped
+    EXPECT_TRUE(handOver.Apply(posted.back()));
+    EXPECT_EQ(kStatusHandOverMax, screen.statusLines.size());
+    EXPECT_EQ("10", screen.statusLines.front());
+    EXPECT_EQ(std::to_string(kStatusHandOverMax + 9), screen.items[0].text);
+}
+
+TEST_F(StatusHandOverTest, ShutdownBeforeTheWindowAppliesLeavesTheListAlone) {
+    handOver.HandOver(ItemChange("a.example.org", "late"));
+    shuttingDown = true;
+    EXPECT_TRUE(handOver.Apply(posted[0]));
+    EXPECT_EQ("late", screen.statusLine);
     EXPECT_EQ(0, screen.itemChanges);
 }
 

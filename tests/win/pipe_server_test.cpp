@@ -167,7 +167,7 @@ class PipeServerWin : public ::testing::Test {
         screen_.AddItem("home.example.org");
         screen_.AddItem("sub.home.example.org");
         context_.guard = guard_.get();
-        context_.screen = &screen_;
+        context_.display = &display_;
         context_.shuttingDown = &shuttingDown_;
     }
     void TearDown() override {
@@ -217,6 +217,7 @@ class PipeServerWin : public ::testing::Test {
     std::unique_ptr<ListGuardEvent> statusEvent_;
     std::unique_ptr<PlainListGuard> guard_;
     LockedScreen screen_;
+    StatusHandOver display_{&screen_, &shuttingDown_};
     PipeServerContext context_;
 };
 
@@ -364,7 +365,8 @@ TEST_F(PipeServerWin, ASecondServerCannotCreateThePipe) {
     PipeServerContext other;
     std::atomic<bool> otherShuttingDown{false};
     other.guard = guard_.get();
-    other.screen = &second;
+    StatusHandOver secondDisplay(&second, &otherShuttingDown);
+    other.display = &secondDisplay;
     other.shuttingDown = &otherShuttingDown;
     HANDLE thread = StartPipeServer(&other, pipeName_);
     ASSERT_NE(nullptr, thread);

@@ -1,0 +1,17 @@
+// The application object: the message loop, its end, the processing of pending messages and
+// modal windows.
+#pragma once
+
+#include <windows.h>
+
+namespace tk {
+
+int RunMessageLoop();
+void Terminate();
+bool Terminated();
+void ProcessMessages();
+// Shows a modal window: its owner takes no input until the window is gone. Returns early
+// when the application is told to terminate (the quit message is kept for the main loop).
+void RunModal(HWND window, HWND owner);
+
+}  // namespace tk
