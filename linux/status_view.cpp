@@ -35,24 +35,6 @@ std::string OneLine(const std::string& text) {
     return Cp1252ToUtf8(line);
 }
 
-// Kinds after which the window leaves the account list alone.
-bool LeavesList(uint32_t kind) {
-    switch (kind) {
-        case 12:
-        case 13:
-        case 15:
-        case 17:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 30:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 // The view's state: the window's two lines and its account list.
@@ -133,10 +115,12 @@ void StatusView::AddAccount(const std::string& key) {
 
 std::vector<std::string> StatusView::Show(const ReceivedStatus& message) {
     lines_->changed.clear();
-    if (message.key != nullptr && message.key[0] != '\0' && !LeavesList(message.kind))
-        AddAccount(message.key);
+    // An account the view has not seen yet gets its line from the first message that would
+    // change its item in the window.
+    const StatusChange change = StatusChangeFor(message);
+    if (!change.itemKey.empty()) AddAccount(change.itemKey);
     LinesScreen screen(*lines_);
-    ApplyStatusChange(StatusChangeFor(message), screen, false);
+    ApplyStatusChange(change, screen, false);
     return lines_->changed;
 }
 
