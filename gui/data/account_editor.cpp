@@ -168,6 +168,17 @@ bool AccountEditor::SaveAccount() {
     return true;
 }
 
+bool AccountEditor::SaveLogSwitch(bool on) {
+    const IniStore before = *store_;
+    if (store_->SetFlag(kLogSection, kLogKey, on, true)) return on;
+    // Any other failed write gives no message, and the box keeps its new state as the store does.
+    if (store_->Problem() == IniTextProblem::kNone) return on;
+    const IniStore failed = *store_;  // it knows why the file was refused
+    *store_ = before;
+    screen_->Notice(SaveFailedNotice(failed, nullptr).c_str(), kTextError);
+    return !on;
+}
+
 bool AccountEditor::DeleteAccount() {
     // The account loaded into the editor, not whatever the selection has moved to since.
     if (loadedKey_.empty()) return false;

@@ -24,6 +24,10 @@ extern const char kTextDeleted[];                   // success of DeleteAccount
 extern const char kTextNoInformation[];             // status of a new list item
 extern const char* const kTextStatusDialogCaption;  // caption of the left-click status dialog
 
+// The "Log" check box's key in prog.ini: present exactly when the box is ticked.
+constexpr char kLogSection[] = "#logfile";
+constexpr char kLogKey[] = "log";
+
 // What a click on the adapter tree hit (filled by the window from TreeView1).
 struct TreeViewClick {
     bool selected = false;       // a node is selected ...
@@ -50,6 +54,10 @@ class AccountEditor {
     // it was deleted from the file.
     bool DeleteAccount();
     void ClearEditor();
+    // The "Log" check box was clicked to on or off: stores it and returns what the box shows
+    // afterwards. A prog.ini made unreadable meanwhile is refused with its notice, and then the
+    // store keeps what the file holds, as the box does.
+    bool SaveLogSwitch(bool on);
 
     void RefreshAccountList();
     // Removes the one item whose key is exactly section.

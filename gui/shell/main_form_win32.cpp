@@ -5,7 +5,6 @@
 #include "common/keyfile/key_file.h"
 #include "common/runtime/program_folder.h"
 #include "common/text/format.h"
-#include "gui/data/ini_notices.h"
 #include "gui/data/pipe_server_win32.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/shell/dialog_form_win32.h"
@@ -82,13 +81,8 @@ void TForm1::Wire() {
     title_.onLog = [this] { OpenLogFile(hwnd_, installDir_); };
     title_.onInfo = [this] { OnImage11Click(); };
     accounts_.runBusy = busy;
-    // A failed save gives no message and the box keeps its new state, unless the file was
-    // refused as unreadable: then nothing was written and the box shows the file again.
     accounts_.onLogSwitch = [this](bool on) {
-        if (store_.SetFlag("#logfile", "log", on, true)) return;
-        if (store_.Problem() == IniTextProblem::kNone) return;
-        accounts_.SetLogSwitch(!on);
-        MessageDialog(hwnd_, Notice, "Fehler", "%s", SaveFailedNotice(store_, nullptr).c_str());
+        if (editor_ && editor_->SaveLogSwitch(on) != on) accounts_.SetLogSwitch(!on);
     };
     status_.onOpenLog = [this] { OpenLogFile(hwnd_, installDir_); };
     status_.onOpenSite = [this] { OpenProviderSite(hwnd_); };

@@ -2,6 +2,7 @@
 
 #include "common/runtime/product.h"
 #include "common/text/format.h"
+#include "gui/data/account_editor.h"  // the Log box's key
 #include "gui/data/ini_notices.h"
 #include "gui/data/ini_store.h"
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr char kInstallSection[] = "#install";
 constexpr char kDateKey[] = "date";
-constexpr char kLogSection[] = "#logfile";
-constexpr char kLogKey[] = "log";
 
 StartUpResult Fail(const StartUpSteps& steps, const char* text) {
     steps.notice(text, kProductName);

@@ -245,6 +245,26 @@ TEST_F(AccountEditorTest, AFileMadeUnreadableMeanwhileRefusesTheSave) {
     EXPECT_TRUE(Keys().empty());
 }
 
+TEST_F(AccountEditorTest, TheLogSwitchFollowsTheFileAndARefusedOneIsNotWrittenLater) {
+    ASSERT_TRUE(editor_.SaveLogSwitch(true));
+    EXPECT_EQ(Stored(kLogSection, kLogKey), "1");
+    ASSERT_FALSE(editor_.SaveLogSwitch(false));
+    EXPECT_EQ(Stored(kLogSection, kLogKey), "");
+
+    // Made unreadable meanwhile: the click is refused with the notice, and the box stays off.
+    const std::string unicode("\xFF\xFE[\0#\0]\0", 8);
+    dir_.Put("data/prog.ini", unicode);
+    EXPECT_FALSE(editor_.SaveLogSwitch(true));
+    ASSERT_EQ(TakeMessages().size(), 1u);
+    EXPECT_EQ(Ini(), unicode);
+
+    // Repaired by hand: the next save writes the account, not the refused switch as well.
+    dir_.Put("data/prog.ini", kBaseIni);
+    ASSERT_TRUE(Save("home.example.org", "u", "p"));
+    EXPECT_EQ(StoredPlain("home.example.org"), "u:p");
+    EXPECT_EQ(Stored(kLogSection, kLogKey), "");
+}
+
 TEST_F(AccountEditorTest, NamesAreStoredInTheirAsciiForm) {
     struct Row {
         std::string typed;
