@@ -68,7 +68,9 @@ TEST(IniText, IniHeaderName) {
         const char* name = nullptr;
         size_t length = 0;
         ASSERT_EQ(IniHeaderName(row.line, &name, &length), row.header);
-        if (row.header) EXPECT_EQ(std::string(name, length), row.name);
+        if (row.header) {
+            EXPECT_EQ(std::string(name, length), row.name);
+        }
     }
 }
 

@@ -41,8 +41,8 @@ struct SeenSecurity {
         // The system's own function: the name would come back here through the import.
         using Function =
             DWORD(WINAPI*)(char*, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
-        auto system = reinterpret_cast<Function>(
-            GetProcAddress(GetModuleHandleA("advapi32.dll"), "SetNamedSecurityInfoA"));
+        auto system = reinterpret_cast<Function>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("advapi32.dll"), "SetNamedSecurityInfoA")));
         return system(name, objectType, info, owner, group, dacl, sacl);
     }
 };
@@ -82,7 +82,9 @@ TEST(FolderProtection, SystemAndAdministratorsOnlyInheritedByTheFilesNothingFrom
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
-    if ((control & SE_DACL_PROTECTED) != 0) EXPECT_EQ(kEntries, Entries(dacl));
+    if ((control & SE_DACL_PROTECTED) != 0) {
+        EXPECT_EQ(kEntries, Entries(dacl));
+    }
     LocalFree(descriptor);
 }
 

@@ -145,7 +145,9 @@ TEST_F(ServiceControlWin, InstallRegistersTheQuotedPathAutomaticStartAndDescript
     EXPECT_EQ("Vorlanek RevEve Updater f\xFCr IPV4 und IPV6", r.description);
     // Restarted a minute after the first and the second crash; the count resets after a day.
     // (Wine takes the actions without keeping them: it cannot give them back.)
-    if (r.recovery != kNoRecoveryKept) EXPECT_EQ(kRecovery, r.recovery);
+    if (r.recovery != kNoRecoveryKept) {
+        EXPECT_EQ(kRecovery, r.recovery);
+    }
 
     EXPECT_EQ(static_cast<uint32_t>(ERROR_SERVICE_EXISTS), manager.ServiceInstall(name_.c_str()));
     EXPECT_EQ(kDisplayInstalled, manager.ShowServiceState(name_.c_str(), true, kCommandInstall));
@@ -181,8 +183,8 @@ struct SeenRecovery {
         }
         // The system's own function: the name would come back here through the import.
         using Function = BOOL(WINAPI*)(SC_HANDLE, DWORD, void*);
-        auto system = reinterpret_cast<Function>(
-            GetProcAddress(GetModuleHandleA("advapi32.dll"), "ChangeServiceConfig2A"));
+        auto system = reinterpret_cast<Function>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("advapi32.dll"), "ChangeServiceConfig2A")));
         return system(service, level, info);
     }
 };
