@@ -67,27 +67,36 @@ TEST(SocketAddress, RefusesOtherFamiliesAndShortResults) {
 }
 
 TEST(SocketAddress, WritesWhatTheSystemWouldConnectTo) {
-    sockaddr_in in;
-    std::memset(&in, 0xAB, sizeof(in));
-    ASSERT_EQ(WriteSockaddr(Resolved(kSocketIpv4, "127.0.0.1"), 65535, AF_INET, &in, sizeof(in)),
-              sizeof(in));
     sockaddr_in want4{};
     want4.sin_family = AF_INET;
     want4.sin_port = htons(65535);
     want4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(std::memcmp(&in, &want4, sizeof(in)), 0);
-
-    sockaddr_storage storage;
-    std::memset(&storage, 0xAB, sizeof(storage));
-    ASSERT_EQ(WriteSockaddr(Resolved(kSocketIpv6, "::1"), 80, AF_INET6, &storage, sizeof(storage)),
-              sizeof(sockaddr_in6));
     sockaddr_in6 want6{};
     want6.sin6_family = AF_INET6;
     want6.sin6_port = htons(80);
     want6.sin6_addr = in6addr_loopback;
-    EXPECT_EQ(std::memcmp(&storage, &want6, sizeof(want6)), 0);
-    // Nothing beyond the address is touched.
-    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&storage)[sizeof(want6)], 0xAB);
+    struct Row {
+        const char* name;
+        ResolvedAddress address;
+        uint16_t port;
+        uint16_t nativeFamily;
+        const void* want;
+        size_t size;
+    };
+    const Row rows[] = {
+        {"IPv4", Resolved(kSocketIpv4, "127.0.0.1"), 65535, AF_INET, &want4, sizeof(want4)},
+        {"IPv6", Resolved(kSocketIpv6, "::1"), 80, AF_INET6, &want6, sizeof(want6)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sockaddr_storage storage;
+        std::memset(&storage, 0xAB, sizeof(storage));
+        ASSERT_EQ(WriteSockaddr(row.address, row.port, row.nativeFamily, &storage, sizeof(storage)),
+                  row.size);
+        EXPECT_EQ(std::memcmp(&storage, row.want, row.size), 0);
+        // Nothing beyond the address is touched.
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(&storage)[row.size], 0xAB);
+    }
 }
 
 TEST(SocketAddress, WritesNothingIntoTooSmallAPlace) {
