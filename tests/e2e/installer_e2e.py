@@ -34,7 +34,8 @@ sys.path.insert(0, HERE)
 
 import vk_desktop  # noqa: E402
 import vk_install  # noqa: E402
-from service_e2e import Failure, LocalProvider, check, kinds  # noqa: E402
+from service_e2e import kinds  # noqa: E402
+from vk_e2e import Failure, LocalProvider, check  # noqa: E402
 
 PRODUCT = "Vorlanek RevEve Updater"
 FOLDER = "Program Files\\" + PRODUCT

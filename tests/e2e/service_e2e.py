@@ -8,7 +8,6 @@ the service is stopped instead.
 """
 
 import argparse
-import json
 import os
 import re
 import select
@@ -23,6 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import vk_install  # noqa: E402
+from vk_e2e import Failure, LocalProvider, check  # noqa: E402
 
 DOMAIN = "home.example.org"
 STAMP = r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"
@@ -31,44 +31,6 @@ ERROR_SERVICE_DOES_NOT_EXIST = 1060
 ERROR_SERVICE_EXISTS = 1073
 ERROR_SERVICE_NOT_ACTIVE = 1062
 ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message, *details):
-    if not condition:
-        raise Failure(message + "".join("\n  " + str(d) for d in details))
-
-
-class LocalProvider:
-    def __init__(self, workdir, codes, tls):
-        self.record = os.path.join(workdir, "provider.jsonl")
-        ready = os.path.join(workdir, "provider.json")
-        args = [sys.executable, os.path.join(ROOT, "tools", "local_provider.py"),
-                "--codes", codes, "--record", self.record, "--ready", ready, "--quiet"]
-        if tls:
-            args += ["--tls-port", "0", "--cert-dir", os.path.join(workdir, "cert")]
-        self.process = subprocess.Popen(args)
-        deadline = time.time() + 60
-        while not os.path.exists(ready):
-            check(time.time() < deadline and self.process.poll() is None,
-                  "the local provider did not start")
-            time.sleep(0.1)
-        with open(ready) as f:
-            self.ports = json.load(f)
-
-    def requests(self, server=None):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            entries = [json.loads(line) for line in f if line.strip()]
-        return [e for e in entries if server is None or e["server"] == server]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Scenario:
