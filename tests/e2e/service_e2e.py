@@ -375,7 +375,14 @@ def stop_and_time(s, count=1):
 
 
 def test_pipe_squatter(args):
-    # A local process holds the pipe's name, reads every message and never answers.
+    # A local process holds the pipe's name, reads every message and never answers. What only
+    # a real run shows: a stop while messages wait for their answers is quick; the squatter
+    # counts as nobody listening (the start-up pause); a stop during that pause is quick. That
+    # the passes and their updates go on after the pause, unheard, is the update cycle's part,
+    # shown on the virtual clock by UpdateCycleTest.SystemStartWaitsOnceForTheConfigurationProgram,
+    # ConfigurationProgramHeardAfterTheStartUpPause and
+    # AListenerThatNeverAnswersCostsTheStartUpPauseOnce; the squatter's silence as nobody
+    # listening by StatusPipe.ListenerThatNeverAnswersCountsAsNobodyListening (tests/win).
     s = Scenario(args, tls=False)
     try:
         s.start_recorder("squat")
@@ -389,19 +396,15 @@ def test_pipe_squatter(args):
         check(took < 10, "stopping took %.1f s" % took, s.inst.log())
         wait_state(s, "STOPPED")
 
-        # Started again, the updates go on: the silent listener counts as nobody listening.
+        # Started again, the silent listener counts as nobody listening: the start-up pause.
+        pauses = s.inst.log().count("System startup - wait 60 seconds")
         check(s.inst.service("-r") == 0, "-r failed", s.inst.log()[-300:])
-        deadline = time.time() + 150
-        while not s.provider.requests("update") and time.time() < deadline:
-            time.sleep(0.5)
-        check(s.provider.requests("update"), "no update request with the squatter",
-              s.inst.log())
-        check(s.wait_log("200 -> Update %s with 127.0.0.1 success" % DOMAIN, 20),
-              "no success entry", s.inst.log())
-        check("System startup - wait 60 seconds" in s.inst.log(), "no start-up wait",
-              s.inst.log())
+        check(s.wait_log("System startup - wait 60 seconds", 60, count=pauses + 1),
+              "no start-up wait", s.inst.log())
         took = stop_and_time(s, count=2)
         check(took < 10, "stopping took %.1f s" % took, s.inst.log())
+        check(not s.provider.requests("update"), "an update before the pause was over",
+              s.provider.requests())
         wait_state(s, "STOPPED")
     finally:
         s.close()

@@ -426,6 +426,26 @@ TEST_F(UpdateCycleTest, ConfigurationProgramHeardAfterTheStartUpPause) {
                                            EndOfPass(true) + CleanUp(true)));
 }
 
+// A local program that holds the pipe and never answers (a squatter) is nobody listening, for
+// good: one start-up pause, and the passes go on unheard.
+TEST_F(UpdateCycleTest, AListenerThatNeverAnswersCostsTheStartUpPauseOnce) {
+    world.settings.accounts = {MakeAccount("a.example")};
+    world.guiFrom = UINT32_MAX;
+    world.StopAt("pause 120000", 2);
+    Run();
+
+    const Events& e = world.events;
+    EXPECT_EQ(Count("log System startup - wait 60 seconds ...\r\n"), 1u);
+    EXPECT_EQ(Count("pause 60000"), 1u);
+    EXPECT_EQ(Count("query " + kIpServer), 2u) << "both passes ran";
+    EXPECT_EQ(Count("log 200 -> Update a.example with 1.2.3.4 success\r\n"), 1u);
+    EXPECT_EQ(std::count_if(e.begin(), e.end(),
+                            [](const std::string& event) { return event.rfind("status", 0) == 0; }),
+              0);
+    EXPECT_EQ(world.eventTimes[std::find(e.begin(), e.end(), "query " + kIpServer) - e.begin()],
+              60u);
+}
+
 // Whatever the step, a stop ends the worker at the next pause, loop head or report.
 TEST_F(UpdateCycleTest, StopIsHonouredAtEveryStep) {
     const auto script = [this] {
