@@ -1,5 +1,5 @@
-// The connection over real sockets on the loopback address: what it does is the same on both
-// edges, so both run these cases, each with its own Sockets:
+// The connection over real sockets on the loopback address, and name resolution: what they do
+// is the same on both edges, so both run these cases, each with its own Sockets:
 //   Server           a one-connection server: Server(family), Port() (0 when it could not
 //                    listen), Serve(Script), Request(); a Script begins {answer, silent} and
 //                    has dripMs (the answer one byte per dripMs)
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/engine/address.h"
 #include "service/net/connection.h"
 #include "service/net/socket_io.h"
 #include "service/net/stop_event.h"
@@ -196,7 +197,33 @@ TYPED_TEST_P(ConnectionCases, IPv6ReachesOnlyIPv6Addresses) {
     EXPECT_STREQ(connection.buffer, "six");
 }
 
+TYPED_TEST_P(ConnectionCases, ResolveNameGivesTheFirstAddressOfTheFamily) {
+    char out[kAddressTextSize] = "junk";
+    EXPECT_EQ(ResolveName(2, "127.0.0.1", out, nullptr), 0x0100007Fu);
+    EXPECT_STREQ(out, "127.0.0.1");
+    EXPECT_EQ(ResolveName(2, "localhost", out, nullptr), 0x0100007Fu);
+    EXPECT_STREQ(out, "127.0.0.1");
+    EXPECT_EQ(ResolveName(2, "127.0.0.1", nullptr, nullptr), 0x0100007Fu);
+
+    EXPECT_EQ(ResolveName(23, "::1", out, nullptr), 1u);
+    EXPECT_STREQ(out, "0000:0000:0000:0000:0000:0000:0000:0001");
+    uint8_t bytes[16] = {};
+    EXPECT_EQ(ResolveName(23, "2001:db8::2", nullptr, bytes), 1u);
+    EXPECT_EQ(bytes[0], 0x20);
+    EXPECT_EQ(bytes[1], 0x01);
+    EXPECT_EQ(bytes[15], 0x02);
+
+    // Only IPv4 addresses for an IPv6 lookup, and no such name.
+    std::strcpy(out, "junk");
+    EXPECT_EQ(ResolveName(23, "127.0.0.1", out, nullptr), kNoIpv4);
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "junk");
+    EXPECT_EQ(ResolveName(2, "", out, nullptr), kNoIpv4);
+    EXPECT_STREQ(out, "");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(ConnectionCases, SendsTheRequestAndReceivesTheWholeAnswer,
                             LongRequestGoesOutInPiecesAndLongAnswerIsCut,
                             DrippingServerEndsAtTheExchangeDeadline, AStopEndsSendingAndReceiving,
-                            FailedConnectionsSetLastConnectError, IPv6ReachesOnlyIPv6Addresses);
+                            FailedConnectionsSetLastConnectError, IPv6ReachesOnlyIPv6Addresses,
+                            ResolveNameGivesTheFirstAddressOfTheFamily);

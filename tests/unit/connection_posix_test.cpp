@@ -165,17 +165,6 @@ TEST_F(ConnectionPosixTest, AStopEndsAConnectThatHangs) {
     close(full);
 }
 
-TEST_F(ConnectionPosixTest, ResolveNameKeepsToTheFamily) {
-    char out[kAddressTextSize] = "junk";
-    EXPECT_EQ(ResolveName(2, "127.0.0.1", out, nullptr), 0x0100007Fu);
-    EXPECT_STREQ(out, "127.0.0.1");
-    EXPECT_EQ(ResolveName(23, "::1", out, nullptr), 1u);
-    EXPECT_STREQ(out, "0000:0000:0000:0000:0000:0000:0000:0001");
-    EXPECT_EQ(ResolveName(23, "127.0.0.1", out, nullptr), kNoIpv4);
-    EXPECT_STREQ(out, "");
-    EXPECT_EQ(ResolveName(2, "", out, nullptr), kNoIpv4);
-}
-
 TEST_F(ConnectionPosixTest, QueryIpServerTakesTheAddressFromTheBody) {
     LocalServer server;
     ASSERT_NE(server.Port(), 0);
