@@ -104,7 +104,8 @@ def read_log(path):
 # --- Wine ------------------------------------------------------------------------------------
 
 class WinePrefix:
-    """A Wine prefix of our own, booted once and reused."""
+    """A Wine prefix of our own, booted once and reused. A new one is a copy of the build's
+    clean prefix when $VK_CLEAN_WINEPREFIX names it."""
 
     def __init__(self, path):
         self.path = os.path.abspath(path)
@@ -119,6 +120,12 @@ class WinePrefix:
 
     def boot(self):
         stamp = os.path.join(self.path, ".vk-ready")
+        clean = os.environ.get("VK_CLEAN_WINEPREFIX")
+        if (not os.path.exists(self.path) and clean and
+                os.path.exists(os.path.join(clean, ".vk-ready"))):
+            # The build's clean prefix (see cmake/wine.cmake), copied in a second instead of
+            # booted in twenty; it carries both stamps.
+            subprocess.run(["cp", "-a", clean, self.path], check=True)
         if not os.path.exists(stamp):
             os.makedirs(self.path, exist_ok=True)
             subprocess.run(["wineboot", "-u"], env=self.env, stdout=subprocess.DEVNULL,

@@ -179,7 +179,7 @@ bool TForm1::MakeListGuard() {
     if (statusEvent_ == nullptr) return false;
     pipeGuard_.reset(new PlainListGuard(statusEvent_.get(), &shuttingDown_));
     editor_.reset(new AccountEditor(&store_, &accounts_.Screen(), statusEvent_.get(),
-                                    &shuttingDown_, [] { tk::ProcessMessages(); }));
+                                    &shuttingDown_, [this] { waiter_.HandleMessages(); }));
     accounts_.Attach(editor_.get(), &adapters_, status_.hwnd());
     status_.Attach(&accounts_.List(), &shuttingDown_);
     pipeContext_.guard = pipeGuard_.get();
@@ -225,7 +225,7 @@ void TForm1::OnFormClose() {
     // 7.
     if (pipeThread_.Valid()) {
         WakePipeServer();
-        tk::ProcessMessages();
+        waiter_.HandleMessages();
         WaitForPipeThread();
         pipeThread_.Reset();
     }

@@ -1,5 +1,5 @@
-// The application object: the message loop, its end, the processing of pending messages and
-// modal windows.
+// The application object: the message loop, its end and modal windows. The messages that
+// come in during a wait are handled by the window thread's SystemWaiter (gui/data).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,6 @@ namespace tk {
 int RunMessageLoop();
 void Terminate();
 bool Terminated();
-void ProcessMessages();
 // Shows a modal window: its owner takes no input until the window is gone. Returns early
 // when the application is told to terminate (the quit message is kept for the main loop).
 void RunModal(HWND window, HWND owner);

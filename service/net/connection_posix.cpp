@@ -17,14 +17,21 @@
 #include <thread>
 
 #include "service/net/connection.h"
+#include "service/net/socket_address.h"
 #include "service/net/socket_io.h"
 #include "service/net/stop_event.h"
 #include "service/net/stop_event_posix.h"
 
 namespace {
 
+static_assert(SockaddrLayoutMatches<sockaddr_in, sockaddr_in6>(), "socket_address.h's layout");
+
 int NativeFamily(int family) {
     return family == kSocketIpv4 ? AF_INET : family == kSocketIpv6 ? AF_INET6 : -1;
+}
+
+int ServiceFamily(int native) {
+    return native == AF_INET ? kSocketIpv4 : native == AF_INET6 ? kSocketIpv6 : -1;
 }
 
 constexpr uint32_t kForever = UINT32_MAX;
@@ -145,40 +152,19 @@ bool ResolveHost(const char* host, int family, std::vector<ResolvedAddress>* out
     if (GetAddresses(host, hints, &results) != 0) return false;
     for (const addrinfo* r = results; r != nullptr; r = r->ai_next) {
         ResolvedAddress address;
-        if (r->ai_family == AF_INET && r->ai_addrlen >= sizeof(sockaddr_in)) {
-            sockaddr_in in;
-            std::memcpy(&in, r->ai_addr, sizeof(in));
-            address.family = kSocketIpv4;
-            std::memcpy(address.bytes, &in.sin_addr, 4);
-        } else if (r->ai_family == AF_INET6 && r->ai_addrlen >= sizeof(sockaddr_in6)) {
-            sockaddr_in6 in6;
-            std::memcpy(&in6, r->ai_addr, sizeof(in6));
-            address.family = kSocketIpv6;
-            std::memcpy(address.bytes, &in6.sin6_addr, 16);
-        } else {
-            continue;
-        }
-        out->push_back(address);
+        if (ReadSockaddr(ServiceFamily(r->ai_family), r->ai_addr, r->ai_addrlen, &address))
+            out->push_back(address);
     }
     if (results != nullptr) freeaddrinfo(results);
     return true;
 }
 
 SocketHandle ConnectResolved(const ResolvedAddress& address, uint16_t port, uint32_t timeoutMs) {
-    if (address.family == kSocketIpv4) {
-        sockaddr_in in;
-        std::memset(&in, 0, sizeof(in));
-        in.sin_family = AF_INET;
-        in.sin_port = htons(port);
-        std::memcpy(&in.sin_addr, address.bytes, 4);
-        return ConnectNative(reinterpret_cast<sockaddr*>(&in), sizeof(in), timeoutMs, false);
-    }
-    sockaddr_in6 in6;
-    std::memset(&in6, 0, sizeof(in6));
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(port);
-    std::memcpy(&in6.sin6_addr, address.bytes, 16);
-    return ConnectNative(reinterpret_cast<sockaddr*>(&in6), sizeof(in6), timeoutMs, false);
+    sockaddr_storage native;
+    const size_t length = WriteSockaddr(
+        address, port, address.family == kSocketIpv4 ? AF_INET : AF_INET6, &native, sizeof(native));
+    return ConnectNative(reinterpret_cast<sockaddr*>(&native), static_cast<socklen_t>(length),
+                         timeoutMs, false);
 }
 
 int PollSocket(SocketHandle socket, SocketReady ready, uint32_t milliseconds) {

@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include "service/net/connection.h"
+#include "service/net/socket_address.h"
 #include "service/net/socket_io.h"
 #include "service/net/stop_event.h"
 
 namespace {
+
+static_assert(SockaddrLayoutMatches<sockaddr_in, sockaddr_in6>(), "socket_address.h's layout");
+static_assert(AF_INET == kSocketIpv4 && AF_INET6 == kSocketIpv6, "the service's numbers");
 
 SocketHandle ConnectAddressMs(int family, const sockaddr* address, uint32_t timeout,
                               bool returnToBlocking) {
@@ -67,42 +71,21 @@ bool ResolveHost(const char* host, int family, std::vector<ResolvedAddress>* out
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* results = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &results) != 0) return false;
+    // The Winsock numbers of both families are the service's own.
     for (const addrinfo* r = results; r != nullptr; r = r->ai_next) {
         ResolvedAddress address;
-        if (r->ai_family == AF_INET && r->ai_addrlen >= sizeof(sockaddr_in)) {
-            sockaddr_in in;
-            std::memcpy(&in, r->ai_addr, sizeof(in));
-            address.family = kSocketIpv4;
-            std::memcpy(address.bytes, &in.sin_addr, 4);
-        } else if (r->ai_family == AF_INET6 && r->ai_addrlen >= sizeof(sockaddr_in6)) {
-            sockaddr_in6 in6;
-            std::memcpy(&in6, r->ai_addr, sizeof(in6));
-            address.family = kSocketIpv6;
-            std::memcpy(address.bytes, &in6.sin6_addr, 16);
-        } else {
-            continue;
-        }
-        out->push_back(address);
+        if (ReadSockaddr(r->ai_family, r->ai_addr, r->ai_addrlen, &address))
+            out->push_back(address);
     }
     freeaddrinfo(results);
     return true;
 }
 
 SocketHandle ConnectResolved(const ResolvedAddress& address, uint16_t port, uint32_t timeoutMs) {
-    if (address.family == kSocketIpv4) {
-        sockaddr_in in;
-        std::memset(&in, 0, sizeof(in));
-        in.sin_family = AF_INET;
-        in.sin_port = htons(port);
-        std::memcpy(&in.sin_addr, address.bytes, 4);
-        return ConnectAddressMs(AF_INET, reinterpret_cast<sockaddr*>(&in), timeoutMs, false);
-    }
-    sockaddr_in6 in6;
-    std::memset(&in6, 0, sizeof(in6));
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(port);
-    std::memcpy(&in6.sin6_addr, address.bytes, 16);
-    return ConnectAddressMs(AF_INET6, reinterpret_cast<sockaddr*>(&in6), timeoutMs, false);
+    const int family = address.family == kSocketIpv4 ? AF_INET : AF_INET6;
+    sockaddr_storage native;
+    WriteSockaddr(address, port, static_cast<uint16_t>(family), &native, sizeof(native));
+    return ConnectAddressMs(family, reinterpret_cast<sockaddr*>(&native), timeoutMs, false);
 }
 
 int PollSocket(SocketHandle socket, SocketReady ready, uint32_t milliseconds) {

@@ -20,11 +20,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-sys.path.insert(0, HERE)
 
 import vk_desktop as desk  # noqa: E402
 import vk_install  # noqa: E402
-from service_e2e import Failure, LocalProvider, check  # noqa: E402
+from vk_e2e import Failure, LocalProvider, check  # noqa: E402
 
 SERVICE = vk_install.SERVICE_NAME
 STAMP = r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"

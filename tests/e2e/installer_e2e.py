@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""End-to-end test of setup.exe under Wine: install, update, upgrade, uninstall.
+"""End-to-end tests of setup.exe under Wine: install, update, upgrade, uninstall.
 
-In a fresh Wine prefix: setup.exe /S installs the product; every installed file is checked;
-prog.ini is pointed at the local provider on 127.0.0.1 (TLS 1.2 without certificate checks, as
-its certificate is self-signed) and the installed service, started with its own -i switch,
-sends an update. While the installed configuration program runs, setup.exe /S and
-uninstall.exe /S both refuse and leave every file, the service and the uninstall entry as they
-were. Once it is closed, setup.exe /S over the running service must stop it, replace the
-programs, keep prog.ini and key.crt byte for byte and start it again. uninstall.exe /S must
-remove the service and the program files and keep data\\. Installed again over the kept data\\,
-the user's key and settings stay; the uninstaller run by hand asks about data\\ and, answered
-"Yes" (clicked from outside), deletes it with the rest. Everything runs on an Xvfb of the
-test's own: Wine's windows need their display from the prefix's first process on.
+Each test begins with a fresh Wine prefix of its own (a copy of the build's clean one), where
+setup.exe /S installs the product; prog.ini is pointed at the local provider on 127.0.0.1 (TLS
+1.2 without certificate checks, as its certificate is self-signed) and the installed service
+is started with its own -i switch.
 
-The status pipe recorder of e2e_tool runs from a folder of its own the whole time: it keeps
-Wine's service manager alive (it ends the services once no ordinary Wine process is left).
+- install: every installed file is checked; the service sends an update. While the installed
+  configuration program runs, setup.exe /S and uninstall.exe /S both refuse and leave every
+  file, the service and the uninstall entry as they were.
+- upgrade: once the service has sent its update, setup.exe /S over the running service must
+  stop it, replace the programs, keep prog.ini and key.crt byte for byte and start it again,
+  and the restarted service updates again.
+- uninstall: uninstall.exe /S must stop and remove the running service and the program files
+  and keep data\\. Installed again over the kept data\\, the user's key and settings stay; the
+  uninstaller run by hand asks about data\\ and, answered "Yes" (clicked from outside),
+  deletes it with the rest.
+
+Everything runs on an Xvfb of the test's own: Wine's windows need their display from the
+prefix's first process on. The status pipe recorder of e2e_tool runs from a folder of its own
+the whole time: it keeps Wine's service manager alive (it ends the services once no ordinary
+Wine process is left).
 """
 
 import argparse
@@ -34,7 +40,8 @@ sys.path.insert(0, HERE)
 
 import vk_desktop  # noqa: E402
 import vk_install  # noqa: E402
-from service_e2e import Failure, LocalProvider, check, kinds  # noqa: E402
+from service_e2e import kinds  # noqa: E402
+from vk_e2e import Failure, LocalProvider, check  # noqa: E402
 
 PRODUCT = "Vorlanek RevEve Updater"
 FOLDER = "Program Files\\" + PRODUCT
@@ -179,6 +186,198 @@ def check_installation(args, inst):
         check(re.search(value, entry), "uninstall entry lacks %s" % value, entry)
 
 
+class Scenario:
+    """A fresh prefix on an Xvfb of its own, the recorder, the installation and the local
+    provider; ended in reverse order by close()."""
+
+    def __init__(self, args):
+        self.args = args
+        self.started = time.time()
+        self.setup = os.path.join(args.build, "setup.exe")
+        self.prefix = vk_install.WinePrefix(args.prefix)
+        self.inst = Installed(self.prefix)
+        self.xserver = None
+        self.recorder = None
+        self.provider = None
+        self.workdir = tempfile.mkdtemp(prefix="vk-setup-e2e-")
+
+    def open(self):
+        # A fresh prefix: nothing of an earlier run may count as installed.
+        if os.path.exists(self.args.prefix):
+            self.prefix.kill()
+        shutil.rmtree(self.args.prefix, ignore_errors=True)
+        self.xserver = vk_desktop.Xserver(own=True)
+        self.prefix.env = self.xserver.env(self.prefix.env)
+        self.prefix.boot()
+        vk_desktop.prepare_prefix(self.prefix, self.xserver)
+        tool_dir = self.prefix.drive_c("vk-e2e")
+        os.makedirs(tool_dir)
+        shutil.copy(self.args.tool, tool_dir)
+        # The recorder first: it keeps the service manager alive between the steps.
+        self.recorder = vk_install.StatusRecorder(RecorderHome(self.prefix, tool_dir))
+        self.step("prefix and recorder ready")
+
+    def step(self, what):
+        print("%s after %.1f s" % (what, time.time() - self.started), flush=True)
+
+    def run_setup(self):
+        return self.prefix.run([self.setup, "/S"], timeout=180).returncode
+
+    def install(self):
+        code = self.run_setup()
+        check(code == 0, "setup.exe /S failed with %d" % code)
+        self.step("installed")
+
+    def start_service(self):
+        """Points prog.ini at the local provider and installs and starts the service."""
+        self.provider = LocalProvider(self.workdir, "200", tls=True)
+        table = vk_install.read_key_table(self.inst.path("data", "key.crt"))
+        ini = vk_install.prog_ini(
+            table, ip_servers=["127.0.0.1:%d/" % self.provider.ports["ip"]],
+            accounts=[{"domain": DOMAIN, "user": "demo", "password": "geheim"}],
+            update_url="127.0.0.1:%d/update?username=<user>&password=<pass>&domain=<domain>"
+                       "&myip=<ipaddr>" % self.provider.ports["tls"],
+            ssl=12, log=True)
+        with open(self.inst.path("data", "prog.ini"), "w", newline="", encoding="latin-1") as f:
+            f.write(ini)
+        check(self.inst.service("-i") == 0, "service.exe -i failed", self.inst.log())
+
+    def wait_first_update(self):
+        report = self.recorder.wait_for(lambda m: m["kind"] == 200, 150)
+        check(report is not None and report["result"] == 200 and report["key"] == DOMAIN,
+              "no successful update", kinds(self.recorder.messages), self.inst.log())
+        check("SSL: " in report["text"], "the update did not go over TLS", report)
+        updates = self.provider.requests("update-tls")
+        check(len(updates) == 1 and "username=demo&password=geheim" in updates[0]["request"],
+              "the provider did not get the update", self.provider.requests())
+        self.step("first update")
+
+    def close(self):
+        if self.recorder is not None:
+            self.recorder.stop()
+        if self.provider is not None:
+            self.provider.stop()
+        self.prefix.kill()
+        if self.xserver is not None:
+            self.xserver.stop()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def test_install(s):
+    s.install()
+    check_installation(s.args, s.inst)
+    s.start_service()
+    s.wait_first_update()
+
+    # While the configuration program runs, neither setup.exe /S nor uninstall.exe /S may touch
+    # the installation: on Windows its files could not be replaced or removed. The real
+    # program, from the installation: its first start writes the install date.
+    inst, prefix = s.inst, s.prefix
+    check(service_state(prefix) == "RUNNING", "service not running before the refused runs")
+    program = prefix.popen([inst.windows_dir + "\\vorlanek_project.exe"])
+    try:
+        backup = inst.path("data", "prog.ini.bak")
+        check(wait_until(lambda: b"[#install]" in read(inst.path("data", "prog.ini")) and
+                         os.path.exists(backup) and
+                         read(backup) == read(inst.path("data", "prog.ini")), 60),
+              "the configuration program did not start")
+        before = snapshot(inst)
+        code = s.run_setup()
+        check(code != 0, "setup.exe ran while the configuration program was running")
+        # In place, as the copy it makes of itself runs, so its exit code is seen.
+        code = inst.run(inst.windows_dir + "\\uninstall.exe", "/S", "_?=" + inst.windows_dir)
+        check(code != 0, "uninstall.exe ran while the configuration program was running")
+        after = snapshot(inst)
+        check(after == before, "the refused runs changed the installation",
+              [name for name in sorted(set(before[0]) | set(after[0]))
+               if before[0].get(name) != after[0].get(name)], after[1])
+        check(service_state(prefix) == "RUNNING" and
+              inst.log().count("Der RevEve Dienst wurde beendet") == 0,
+              "the refused runs touched the service", inst.log())
+        check(program.poll() is None, "the configuration program has ended")
+    finally:
+        program.kill()
+        program.wait(30)
+    s.step("refused while the configuration program ran")
+
+
+def test_upgrade(s):
+    s.install()
+    s.start_service()
+    s.wait_first_update()
+
+    # Upgrade over the running service; prog.ini and key.crt stay as they are now.
+    inst, prefix, provider = s.inst, s.prefix, s.provider
+    check(service_state(prefix) == "RUNNING", "service not running before the upgrade")
+    kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
+    code = s.run_setup()
+    check(code == 0, "setup.exe /S over the running service failed with %d" % code)
+    for name, before in kept.items():
+        check(read(inst.path("data", name)) == before, "the upgrade changed %s" % name)
+    log = inst.log()
+    check(log.count("Der RevEve Dienst wurde beendet") == 1 and
+          log.count("Der RevEve Dienst wurde gestartet") == 2,
+          "the upgrade did not stop the service and start it again", log)
+    check(service_state(prefix) == "RUNNING", "service not running after the upgrade",
+          service_state(prefix))
+    # The restarted service works: its first pass updates again.
+    check(wait_until(lambda: len(provider.requests("update-tls")) == 2, 150),
+          "no update from the restarted service", provider.requests(), inst.log())
+    s.step("upgraded and updated again")
+
+
+def test_uninstall(s):
+    s.install()
+    s.start_service()
+    inst, prefix = s.inst, s.prefix
+    check(wait_until(lambda: service_state(prefix) == "RUNNING", 60),
+          "service not running before the uninstall", service_state(prefix))
+
+    # Silent uninstall. The uninstaller copies itself away and returns at once, so the test
+    # waits for its work.
+    kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
+    code = prefix.run([inst.windows_dir + "\\uninstall.exe", "/S"], timeout=180).returncode
+    check(code == 0, "uninstall.exe /S failed with %d" % code)
+    check(wait_until(lambda: files_under(inst.dir) <= {"data/", "data/prog.ini",
+                                                     "data/prog.ini.bak", "data/key.crt",
+                                                     "data/cacert.pem"} and
+                     reg_query(prefix, UNINSTALL_KEY).returncode != 0, 90),
+          "program files or the uninstall entry still there", sorted(files_under(inst.dir)))
+    for name, before in kept.items():
+        check(read(inst.path("data", name)) == before, "the uninstall changed %s" % name)
+    check(reg_query(prefix, SERVICE_KEY).returncode != 0,
+          "the service is still registered", reg_query(prefix, SERVICE_KEY).stdout)
+    check(service_state(prefix) is None, "sc still knows the service", service_state(prefix))
+    check(not os.path.exists(prefix.drive_c("ProgramData", "Microsoft", "Windows",
+                                            "Start Menu", "Programs", PRODUCT + ".lnk")),
+          "the Start-menu shortcut is still there")
+    s.step("uninstalled silently")
+
+    # Installing again keeps the data; the uninstaller run by hand deletes it on "Yes".
+    code = s.run_setup()
+    check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
+    for name, before in kept.items():
+        check(read(inst.path("data", name)) == before, "installing again changed %s" % name)
+    uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
+    for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
+        out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
+                          str(button)], timeout=120).stdout
+        check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
+              sorted(files_under(inst.dir)))
+    check(wait_until(lambda: not os.path.exists(inst.dir), 60),
+          "the installation folder is still there", sorted(files_under(inst.dir)))
+    prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
+    uninstaller.wait(60)
+    s.step("uninstalled by hand with data\\")
+
+
+TESTS = {
+    "install": test_install,
+    "upgrade": test_upgrade,
+    "uninstall": test_uninstall,
+}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the Windows build folder")
@@ -186,155 +385,20 @@ def main():
     parser.add_argument("--openssl", required=True, help="folder of the OpenSSL DLLs")
     parser.add_argument("--ca-bundle", required=True)
     parser.add_argument("--tool", required=True, help="e2e_tool.exe")
+    parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
-    started = time.time()
-
-    # A fresh prefix: nothing of an earlier run may count as installed.
-    prefix = vk_install.WinePrefix(args.prefix)
-    if os.path.exists(args.prefix):
-        prefix.kill()
-    shutil.rmtree(args.prefix, ignore_errors=True)
-    xserver = vk_desktop.Xserver(own=True)
-    prefix.env = xserver.env(prefix.env)
-    prefix.boot()
-    vk_desktop.prepare_prefix(prefix, xserver)
-    inst = Installed(prefix)
-    setup = os.path.join(args.build, "setup.exe")
-    tool_dir = prefix.drive_c("vk-e2e")
-    os.makedirs(tool_dir)
-    shutil.copy(args.tool, tool_dir)
-
-    workdir = tempfile.mkdtemp(prefix="vk-setup-e2e-")
-    provider = None
-    recorder = None
+    s = Scenario(args)
     try:
-        # The recorder first: it keeps the service manager alive between the steps.
-        recorder = vk_install.StatusRecorder(RecorderHome(prefix, tool_dir))
-
-        # 1. Install.
-        code = prefix.run([setup, "/S"], timeout=180).returncode
-        check(code == 0, "setup.exe /S failed with %d" % code)
-        check_installation(args, inst)
-        print("installed in %.1f s" % (time.time() - started))
-
-        # 2. The installed service updates against the local provider.
-        provider = LocalProvider(workdir, "200", tls=True)
-        table = vk_install.read_key_table(inst.path("data", "key.crt"))
-        ini = vk_install.prog_ini(
-            table, ip_servers=["127.0.0.1:%d/" % provider.ports["ip"]],
-            accounts=[{"domain": DOMAIN, "user": "demo", "password": "geheim"}],
-            update_url="127.0.0.1:%d/update?username=<user>&password=<pass>&domain=<domain>"
-                       "&myip=<ipaddr>" % provider.ports["tls"],
-            ssl=12, log=True)
-        with open(inst.path("data", "prog.ini"), "w", newline="", encoding="latin-1") as f:
-            f.write(ini)
-        check(inst.service("-i") == 0, "service.exe -i failed", inst.log())
-        report = recorder.wait_for(lambda m: m["kind"] == 200, 150)
-        check(report is not None and report["result"] == 200 and report["key"] == DOMAIN,
-              "no successful update", kinds(recorder.messages), inst.log())
-        check("SSL: " in report["text"], "the update did not go over TLS", report)
-        updates = provider.requests("update-tls")
-        check(len(updates) == 1 and "username=demo&password=geheim" in updates[0]["request"],
-              "the provider did not get the update", provider.requests())
-        print("first update after %.1f s" % (time.time() - started))
-
-        # 3. While the configuration program runs, neither setup.exe /S nor uninstall.exe /S
-        # may touch the installation: on Windows its files could not be replaced or removed.
-        # The real program, from the installation: its first start writes the install date.
-        check(service_state(prefix) == "RUNNING", "service not running before the upgrade")
-        program = prefix.popen([inst.windows_dir + "\\vorlanek_project.exe"])
-        try:
-            backup = inst.path("data", "prog.ini.bak")
-            check(wait_until(lambda: b"[#install]" in read(inst.path("data", "prog.ini")) and
-                             os.path.exists(backup) and
-                             read(backup) == read(inst.path("data", "prog.ini")), 60),
-                  "the configuration program did not start")
-            before = snapshot(inst)
-            code = prefix.run([setup, "/S"], timeout=180).returncode
-            check(code != 0, "setup.exe ran while the configuration program was running")
-            # In place, as the copy it makes of itself runs, so its exit code is seen.
-            code = inst.run(inst.windows_dir + "\\uninstall.exe", "/S", "_?=" + inst.windows_dir)
-            check(code != 0, "uninstall.exe ran while the configuration program was running")
-            after = snapshot(inst)
-            check(after == before, "the refused runs changed the installation",
-                  [name for name in sorted(set(before[0]) | set(after[0]))
-                   if before[0].get(name) != after[0].get(name)], after[1])
-            check(service_state(prefix) == "RUNNING" and
-                  inst.log().count("Der RevEve Dienst wurde beendet") == 0,
-                  "the refused runs touched the service", inst.log())
-            check(program.poll() is None, "the configuration program has ended")
-        finally:
-            program.kill()
-            program.wait(30)
-        print("refused while the configuration program ran, after %.1f s" %
-              (time.time() - started))
-
-        # Upgrade over the running service; prog.ini and key.crt stay as they are now.
-        kept = {name: read(inst.path("data", name)) for name in ("prog.ini", "key.crt")}
-        code = prefix.run([setup, "/S"], timeout=180).returncode
-        check(code == 0, "setup.exe /S over the running service failed with %d" % code)
-        for name, before in kept.items():
-            check(read(inst.path("data", name)) == before, "the upgrade changed %s" % name)
-        log = inst.log()
-        check(log.count("Der RevEve Dienst wurde beendet") == 1 and
-              log.count("Der RevEve Dienst wurde gestartet") == 2,
-              "the upgrade did not stop the service and start it again", log)
-        check(service_state(prefix) == "RUNNING", "service not running after the upgrade",
-              service_state(prefix))
-        # The restarted service works: its first pass updates again.
-        check(wait_until(lambda: len(provider.requests("update-tls")) == 2, 150),
-              "no update from the restarted service", provider.requests(), inst.log())
-        print("upgraded and updated again after %.1f s" % (time.time() - started))
-
-        # 4. Silent uninstall. The uninstaller copies itself away and returns at once, so the
-        # test waits for its work.
-        code = prefix.run([inst.windows_dir + "\\uninstall.exe", "/S"], timeout=180).returncode
-        check(code == 0, "uninstall.exe /S failed with %d" % code)
-        check(wait_until(lambda: files_under(inst.dir) <= {"data/", "data/prog.ini",
-                                                         "data/prog.ini.bak", "data/key.crt",
-                                                         "data/cacert.pem"} and
-                         reg_query(prefix, UNINSTALL_KEY).returncode != 0, 90),
-              "program files or the uninstall entry still there", sorted(files_under(inst.dir)))
-        for name, before in kept.items():
-            check(read(inst.path("data", name)) == before, "the uninstall changed %s" % name)
-        check(reg_query(prefix, SERVICE_KEY).returncode != 0,
-              "the service is still registered", reg_query(prefix, SERVICE_KEY).stdout)
-        check(service_state(prefix) is None, "sc still knows the service", service_state(prefix))
-        check(not os.path.exists(prefix.drive_c("ProgramData", "Microsoft", "Windows",
-                                                "Start Menu", "Programs", PRODUCT + ".lnk")),
-              "the Start-menu shortcut is still there")
-        print("uninstalled silently after %.1f s" % (time.time() - started))
-
-        # 5. Installing again keeps the data; the uninstaller run by hand deletes it on "Yes".
-        code = prefix.run([setup, "/S"], timeout=180).returncode
-        check(code == 0, "setup.exe /S over the kept data failed with %d" % code)
-        for name, before in kept.items():
-            check(read(inst.path("data", name)) == before, "installing again changed %s" % name)
-        uninstaller = prefix.popen([inst.windows_dir + "\\uninstall.exe"])
-        for button in (IDOK, IDYES):  # "Deinstallieren", then "Yes" to deleting data\
-            out = prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE,
-                              str(button)], timeout=120).stdout
-            check("clicked=1" in out, "no button %d in %r" % (button, UNINSTALLER_TITLE),
-                  sorted(files_under(inst.dir)))
-        check(wait_until(lambda: not os.path.exists(inst.dir), 60),
-              "the installation folder is still there", sorted(files_under(inst.dir)))
-        prefix.run(["C:\\vk-e2e\\e2e_tool.exe", "click", UNINSTALLER_TITLE, str(IDOK)])
-        uninstaller.wait(60)
-        print("uninstalled by hand with data\\ after %.1f s" % (time.time() - started))
+        s.open()
+        TESTS[args.test](s)
     except Failure as e:
-        print("FAILED installer: %s" % e)
+        print("FAILED %s: %s" % (args.test, e))
         print("--- service.log")
-        print(inst.log())
+        print(s.inst.log())
         return 1
     finally:
-        if recorder is not None:
-            recorder.stop()
-        if provider is not None:
-            provider.stop()
-        prefix.kill()
-        xserver.stop()
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("passed installer in %.1f s" % (time.time() - started))
+        s.close()
+    print("passed %s in %.1f s" % (args.test, time.time() - s.started))
     return 0
 
 

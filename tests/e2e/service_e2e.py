@@ -8,7 +8,6 @@ the service is stopped instead.
 """
 
 import argparse
-import json
 import os
 import re
 import select
@@ -23,6 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import vk_install  # noqa: E402
+from vk_e2e import Failure, LocalProvider, check  # noqa: E402
 
 DOMAIN = "home.example.org"
 STAMP = r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"
@@ -31,44 +31,6 @@ ERROR_SERVICE_DOES_NOT_EXIST = 1060
 ERROR_SERVICE_EXISTS = 1073
 ERROR_SERVICE_NOT_ACTIVE = 1062
 ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message, *details):
-    if not condition:
-        raise Failure(message + "".join("\n  " + str(d) for d in details))
-
-
-class LocalProvider:
-    def __init__(self, workdir, codes, tls):
-        self.record = os.path.join(workdir, "provider.jsonl")
-        ready = os.path.join(workdir, "provider.json")
-        args = [sys.executable, os.path.join(ROOT, "tools", "local_provider.py"),
-                "--codes", codes, "--record", self.record, "--ready", ready, "--quiet"]
-        if tls:
-            args += ["--tls-port", "0", "--cert-dir", os.path.join(workdir, "cert")]
-        self.process = subprocess.Popen(args)
-        deadline = time.time() + 60
-        while not os.path.exists(ready):
-            check(time.time() < deadline and self.process.poll() is None,
-                  "the local provider did not start")
-            time.sleep(0.1)
-        with open(ready) as f:
-            self.ports = json.load(f)
-
-    def requests(self, server=None):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            entries = [json.loads(line) for line in f if line.strip()]
-        return [e for e in entries if server is None or e["server"] == server]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Scenario:
@@ -413,7 +375,14 @@ def stop_and_time(s, count=1):
 
 
 def test_pipe_squatter(args):
-    # A local process holds the pipe's name, reads every message and never answers.
+    # A local process holds the pipe's name, reads every message and never answers. What only
+    # a real run shows: a stop while messages wait for their answers is quick; the squatter
+    # counts as nobody listening (the start-up pause); a stop during that pause is quick. That
+    # the passes and their updates go on after the pause, unheard, is the update cycle's part,
+    # shown on the virtual clock by UpdateCycleTest.SystemStartWaitsOnceForTheConfigurationProgram,
+    # ConfigurationProgramHeardAfterTheStartUpPause and
+    # AListenerThatNeverAnswersCostsTheStartUpPauseOnce; the squatter's silence as nobody
+    # listening by StatusPipe.ListenerThatNeverAnswersCountsAsNobodyListening (tests/win).
     s = Scenario(args, tls=False)
     try:
         s.start_recorder("squat")
@@ -427,19 +396,15 @@ def test_pipe_squatter(args):
         check(took < 10, "stopping took %.1f s" % took, s.inst.log())
         wait_state(s, "STOPPED")
 
-        # Started again, the updates go on: the silent listener counts as nobody listening.
+        # Started again, the silent listener counts as nobody listening: the start-up pause.
+        pauses = s.inst.log().count("System startup - wait 60 seconds")
         check(s.inst.service("-r") == 0, "-r failed", s.inst.log()[-300:])
-        deadline = time.time() + 150
-        while not s.provider.requests("update") and time.time() < deadline:
-            time.sleep(0.5)
-        check(s.provider.requests("update"), "no update request with the squatter",
-              s.inst.log())
-        check(s.wait_log("200 -> Update %s with 127.0.0.1 success" % DOMAIN, 20),
-              "no success entry", s.inst.log())
-        check("System startup - wait 60 seconds" in s.inst.log(), "no start-up wait",
-              s.inst.log())
+        check(s.wait_log("System startup - wait 60 seconds", 60, count=pauses + 1),
+              "no start-up wait", s.inst.log())
         took = stop_and_time(s, count=2)
         check(took < 10, "stopping took %.1f s" % took, s.inst.log())
+        check(not s.provider.requests("update"), "an update before the pause was over",
+              s.provider.requests())
         wait_state(s, "STOPPED")
     finally:
         s.close()

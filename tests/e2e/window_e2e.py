@@ -19,11 +19,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-sys.path.insert(0, HERE)
 
 import vk_desktop as desk  # noqa: E402
 import vk_install  # noqa: E402
-from service_e2e import Failure, check  # noqa: E402
+from vk_e2e import Failure, check  # noqa: E402
 
 SKIP = 77
 FAILURE_SHOT = os.path.join(tempfile.gettempdir(), "window_e2e_failure.png")

@@ -8,7 +8,6 @@ test runs in a network namespace that it makes itself (unshare), so it may add a
 """
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -23,66 +22,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-PROVIDER = os.path.join(ROOT, "tools", "local_provider.py")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+from vk_e2e import Failure, LocalProvider, check, wait_until  # noqa: E402
 
 DOMAIN = "home.example.org"
 PUBLIC = "203.0.113.7"  # what the local IP server reports
 STAMP = r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"
 SKIP = 77
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message, *details):
-    if not condition:
-        raise Failure(message + "".join("\n  " + str(d) for d in details))
-
-
-def wait_until(predicate, timeout, step=0.1):
-    deadline = time.time() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.time() > deadline:
-            return None
-        time.sleep(step)
-
-
-class Provider:
-    def __init__(self, work, codes="200", tls=False, cert_dir=None, update_host=None):
-        self.record = os.path.join(work, "provider.jsonl")
-        ready = os.path.join(work, "provider.json")
-        args = [sys.executable, PROVIDER, "--codes", codes, "--record", self.record,
-                "--ready", ready, "--quiet", "--address", PUBLIC]
-        if tls:
-            args += ["--tls-port", "0", "--cert-dir", cert_dir or os.path.join(work, "cert")]
-        if update_host:
-            args += ["--update-host", update_host]
-        self.process = subprocess.Popen(args)
-        check(wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None, 60)
-              and self.process.poll() is None, "the local provider did not start")
-        with open(ready) as f:
-            self.ports = json.load(f)
-
-    def requests(self, server=None):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            entries = [json.loads(line) for line in f if line.strip()]
-        return [e for e in entries if server is None or e["server"] == server]
-
-    def updates(self):
-        return [e for e in self.requests() if e["server"].startswith("update")]
-
-    def wait_updates(self, count, timeout):
-        return wait_until(lambda: len(self.updates()) >= count and self.updates(), timeout)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Installation:
@@ -177,7 +124,7 @@ class Scenario:
         self.install = None
 
     def provider(self, **kwargs):
-        p = Provider(self.work, **kwargs)
+        p = LocalProvider(self.work, address=PUBLIC, **kwargs)
         self.started.append(p.stop)
         return p
 

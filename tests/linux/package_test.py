@@ -255,7 +255,7 @@ def test_installed_daemon(args, work):
     # The provider with a certificate of a test CA for "localhost"; cacert.pem holds the CA.
     cert = os.path.join(work, "cert")
     ca = linux_e2e.make_ca(cert, "Vorlanek Test CA", "localhost")
-    provider = linux_e2e.Provider(work, tls=True, cert_dir=cert)
+    provider = linux_e2e.LocalProvider(work, tls=True, cert_dir=cert, address=linux_e2e.PUBLIC)
     daemon = None
     try:
         shutil.copy(ca, os.path.join(folder, "data", "cacert.pem"))

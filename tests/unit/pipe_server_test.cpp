@@ -29,9 +29,11 @@ std::string Request(uint32_t kind, uint32_t result, const char* key, const char*
 const std::string kPassDone = Request(15, 0, nullptr, nullptr);  // "5b0f00000000005d"
 const std::string kSuccess = Request(200, 200, "home.example.org", "200 - ok");
 
-class PipeServerTest : public ::testing::Test {
-  protected:
-    PipeServerTest() {
+// One pipe thread's surroundings: the scripted pipe on a virtual clock, the status display in
+// front of a fake screen that lists one account, and the list guard. Each test has one; a
+// table makes a fresh one for each row.
+struct PipeBench {
+    PipeBench() {
         screen.items = {{"home.example.org"}};
         context.guard = &guard;
         context.display = &display;
@@ -47,6 +49,11 @@ class PipeServerTest : public ::testing::Test {
     FakeListGuard guard;
     PipeServerContext context;
     ScriptedPipe pipe{shuttingDown, clock};
+};
+
+class PipeServerTest : public ::testing::Test, protected PipeBench {
+  protected:
+    using PipeBench::Run;  // not the test's own
 };
 
 TEST_F(PipeServerTest, OneClientOneMessageThenShutdown) {
@@ -94,20 +101,13 @@ TEST_F(PipeServerTest, CreationFailureIsShownAndEndsTheThread) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::atomic<bool> flag{false};
-        VirtualWaiter waiter;
-        FakeStatusScreen display;
-        PipeServerContext ctx;
-        StatusHandOver shown(&display, &flag);
-        ctx.display = &shown;
-        ctx.shuttingDown = &flag;
-        ScriptedPipe scripted(flag, waiter);
-        scripted.createFails = true;
-        scripted.createError = row.error;
-        scripted.beforeVista = row.beforeVista;
-        PipeServerThread(ctx, scripted, waiter);
-        EXPECT_EQ((Strings{row.statusLine}), display.statusLines);
-        EXPECT_EQ(row.log, scripted.log);
+        PipeBench bench;
+        bench.pipe.createFails = true;
+        bench.pipe.createError = row.error;
+        bench.pipe.beforeVista = row.beforeVista;
+        bench.Run();
+        EXPECT_EQ((Strings{row.statusLine}), bench.screen.statusLines);
+        EXPECT_EQ(row.log, bench.pipe.log);
     }
 }
 
@@ -140,34 +140,24 @@ TEST_F(PipeServerTest, AClientThatKeepsThePipeIsCutOffAndTheNextServedAtOnce) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::atomic<bool> flag{false};
-        VirtualWaiter waiter;
-        FakeStatusScreen display;
-        FakeListGuard listGuard;
-        PipeServerContext ctx;
-        ctx.guard = &listGuard;
-        StatusHandOver shown(&display, &flag);
-        ctx.display = &shown;
-        ctx.shuttingDown = &flag;
-        display.items = {{"home.example.org"}};
-        ScriptedPipe scripted(flag, waiter);
-        scripted.clients.push_back(row.client);
+        PipeBench bench;
+        bench.pipe.clients.push_back(row.client);
         // The service, waiting for the pipe meanwhile.
-        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
-        PipeServerThread(ctx, scripted, waiter);
+        bench.pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kSuccess)}});
+        bench.Run();
 
         Strings answers = row.answers;
         answers.push_back("OK");
-        EXPECT_EQ(answers, scripted.answers);
-        EXPECT_EQ(7, display.items[0].image) << "the service's message is shown";
+        EXPECT_EQ(answers, bench.pipe.answers);
+        EXPECT_EQ(7, bench.screen.items[0].image) << "the service's message is shown";
         // Cut off without a flush (it would wait for the client) and without the pause.
-        const auto first = std::find(scripted.log.begin(), scripted.log.end(), "connect");
-        const auto second = std::find(first + 1, scripted.log.end(), "connect");
-        ASSERT_NE(second, scripted.log.end());
+        const auto first = std::find(bench.pipe.log.begin(), bench.pipe.log.end(), "connect");
+        const auto second = std::find(first + 1, bench.pipe.log.end(), "connect");
+        ASSERT_NE(second, bench.pipe.log.end());
         EXPECT_EQ("disconnect", *(second - 1));
         EXPECT_EQ(0, std::count(first, second, "flush"));
         uint32_t slept = 0;
-        for (uint32_t ms : waiter.sleeps) slept += ms;
+        for (uint32_t ms : bench.clock.sleeps) slept += ms;
         const uint32_t timedOut = row.client.takesAnswers ? 0 : kPipeClientTimeoutMs;
         EXPECT_EQ(row.cutOffAfterMs + 500, slept + timedOut) << "then 500 after the service";
     }
@@ -217,21 +207,12 @@ TEST_F(PipeServerTest, RequestsAreAnsweredOkOrNo) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::atomic<bool> flag{false};
-        VirtualWaiter waiter;
-        FakeStatusScreen display;
-        FakeListGuard listGuard;
-        PipeServerContext ctx;
-        ctx.guard = &listGuard;
-        StatusHandOver shown(&display, &flag);
-        ctx.display = &shown;
-        ctx.shuttingDown = &flag;
-        ScriptedPipe scripted(flag, waiter);
-        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(row.hex)}});
-        PipeServerThread(ctx, scripted, waiter);
-        EXPECT_EQ((Strings{row.answer}), scripted.answers);
-        EXPECT_EQ(row.shown ? 1 : 0, listGuard.acquired);
-        EXPECT_EQ(row.shown ? 3u : 2u, display.statusLines.size());
+        PipeBench bench;
+        bench.pipe.clients.push_back({true, 0, {ScriptedPipe::Message(row.hex)}});
+        bench.Run();
+        EXPECT_EQ((Strings{row.answer}), bench.pipe.answers);
+        EXPECT_EQ(row.shown ? 1 : 0, bench.guard.acquired);
+        EXPECT_EQ(row.shown ? 3u : 2u, bench.screen.statusLines.size());
     }
 }
 
@@ -309,22 +290,13 @@ TEST_F(PipeServerTest, ConnectOutcomes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::atomic<bool> flag{false};
-        VirtualWaiter waiter;
-        FakeStatusScreen display;
-        FakeListGuard listGuard;
-        PipeServerContext ctx;
-        ctx.guard = &listGuard;
-        StatusHandOver shown(&display, &flag);
-        ctx.display = &shown;
-        ctx.shuttingDown = &flag;
-        ScriptedPipe scripted(flag, waiter);
-        scripted.clients.push_back({false, row.error, {ScriptedPipe::Message(kPassDone)}});
-        scripted.clients.push_back({true, 0, {ScriptedPipe::Message(kPassDone)}});
-        PipeServerThread(ctx, scripted, waiter);
-        EXPECT_EQ(row.answers, scripted.answers);
-        EXPECT_EQ(row.sleeps, waiter.sleeps);
-        EXPECT_EQ("Server stopped", display.statusLine);
+        PipeBench bench;
+        bench.pipe.clients.push_back({false, row.error, {ScriptedPipe::Message(kPassDone)}});
+        bench.pipe.clients.push_back({true, 0, {ScriptedPipe::Message(kPassDone)}});
+        bench.Run();
+        EXPECT_EQ(row.answers, bench.pipe.answers);
+        EXPECT_EQ(row.sleeps, bench.clock.sleeps);
+        EXPECT_EQ("Server stopped", bench.screen.statusLine);
     }
 }
 
@@ -371,20 +343,11 @@ TEST_F(PipeServerTest, PeekAndReadErrors) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::atomic<bool> flag{false};
-        VirtualWaiter waiter;
-        FakeStatusScreen display;
-        FakeListGuard listGuard;
-        PipeServerContext ctx;
-        ctx.guard = &listGuard;
-        StatusHandOver shown(&display, &flag);
-        ctx.display = &shown;
-        ctx.shuttingDown = &flag;
-        ScriptedPipe scripted(flag, waiter);
-        scripted.clients.push_back({true, 0, row.chunks});
-        PipeServerThread(ctx, scripted, waiter);
-        EXPECT_EQ(row.answers, scripted.answers);
-        EXPECT_EQ(row.sleeps, waiter.sleeps);
+        PipeBench bench;
+        bench.pipe.clients.push_back({true, 0, row.chunks});
+        bench.Run();
+        EXPECT_EQ(row.answers, bench.pipe.answers);
+        EXPECT_EQ(row.sleeps, bench.clock.sleeps);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/text/format.h"
 #include "fakes/fake_update_world.h"
+#include "update_cycle_fixture.h"
 
 namespace {
 
@@ -18,25 +19,12 @@ Events operator+(Events a, const Events& b) {
     return a;
 }
 
-LocalTime FixedTime() { return LocalTime{2026, 12, 7, 3, 17, 42}; }
-
 const std::string kHost = "update.reveve.example";
-const std::string kIpServer = "ip.example.net/";
 const std::string kV6Address = "2001:0db8:0000:0000:0000:0000:0000:0001";
 const std::string kCipher = "ECDHE-RSA-AES256-GCM-SHA384 TLSv1.2";
 const std::string kText200 = "200 - 07.12.2026 03:17:42 Update erfolgreich";
 const std::string kText200Tls = kText200 + "\\SSL: " + kCipher;
 const std::string kStopped = "-Der RevEve Dienst wurde beendet\r\n";
-
-Account MakeAccount(const std::string& domain, const std::string& user = "user",
-                    const std::string& password = "secret") {
-    Account account;
-    account.domain = domain;
-    account.key = domain;
-    account.user = user;
-    account.password = password;
-    return account;
-}
 
 Account MakeIpv6Account(const std::string& domain, const std::string& adapterId) {
     Account account = MakeAccount(domain);
@@ -109,27 +97,12 @@ Events CleanUp(bool gap) {
             "adapters release"};
 }
 
-class UpdateCycleTest : public ::testing::Test {
+class UpdateCycleTest : public UpdateCycleFixture {
   protected:
-    void SetUp() override {
-        SetLocalTimeSource(FixedTime);
-        Fresh();
-    }
-    void TearDown() override { SetLocalTimeSource(nullptr); }
-
-    // A new world with one IP server, an IPv6 adapter, TLS 1.2 and the log on.
-    void Fresh() {
-        world = FakeUpdateWorld();
-        world.settings.ipServers = {{kIpServer}};
-        world.settings.tlsLevel = 12;
-        world.settings.log = true;
-        world.ipServers[kIpServer] = "1.2.3.4";
+    // ... and an IPv6 adapter.
+    void Fresh() override {
+        UpdateCycleFixture::Fresh();
         world.adapters["{GUID-1}"] = {0, kV6Address};
-    }
-
-    void Run() {
-        RunUpdateWorker(world);
-        ASSERT_FALSE(world.overflow) << "the worker did not stop";
     }
 
     // The events of pass n (1-based) from its first event to its 120-second pause. Pass 1
@@ -159,12 +132,6 @@ class UpdateCycleTest : public ::testing::Test {
         }
         return 0;
     }
-
-    size_t Count(const std::string& event) const {
-        return static_cast<size_t>(std::count(world.events.begin(), world.events.end(), event));
-    }
-
-    FakeUpdateWorld world;
 };
 
 TEST_F(UpdateCycleTest, FirstPassUpdatesEveryAccountWithCredentials) {
@@ -457,6 +424,26 @@ TEST_F(UpdateCycleTest, ConfigurationProgramHeardAfterTheStartUpPause) {
                                                   "status 230 [a.example] Update a.example ...",
                                                   "status 0 [a.example] \\IP: ", "pause 3000"} +
                                            EndOfPass(true) + CleanUp(true)));
+}
+
+// A local program that holds the pipe and never answers (a squatter) is nobody listening, for
+// good: one start-up pause, and the passes go on unheard.
+TEST_F(UpdateCycleTest, AListenerThatNeverAnswersCostsTheStartUpPauseOnce) {
+    world.settings.accounts = {MakeAccount("a.example")};
+    world.guiFrom = UINT32_MAX;
+    world.StopAt("pause 120000", 2);
+    Run();
+
+    const Events& e = world.events;
+    EXPECT_EQ(Count("log System startup - wait 60 seconds ...\r\n"), 1u);
+    EXPECT_EQ(Count("pause 60000"), 1u);
+    EXPECT_EQ(Count("query " + kIpServer), 2u) << "both passes ran";
+    EXPECT_EQ(Count("log 200 -> Update a.example with 1.2.3.4 success\r\n"), 1u);
+    EXPECT_EQ(std::count_if(e.begin(), e.end(),
+                            [](const std::string& event) { return event.rfind("status", 0) == 0; }),
+              0);
+    EXPECT_EQ(world.eventTimes[std::find(e.begin(), e.end(), "query " + kIpServer) - e.begin()],
+              60u);
 }
 
 // Whatever the step, a stop ends the worker at the next pause, loop head or report.

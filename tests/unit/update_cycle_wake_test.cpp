@@ -9,48 +9,22 @@
 #include "common/text/format.h"
 #include "fakes/fake_update_world.h"
 #include "service/engine/update_cycle.h"
+#include "update_cycle_fixture.h"
 
 namespace {
 
-const std::string kIpServer = "ip.example.net/";
 const std::string kEarlyPass =
     "log(gap) Adress\xE4nderung gemeldet - neue Pr\xFC"
     "fung\r\n";
 const std::string kReload = "log(gap) Die Einstellungen werden neu gelesen\r\n";
 
-LocalTime FixedTime() { return LocalTime{2026, 12, 7, 3, 17, 42}; }
-
-Account MakeAccount(const std::string& domain, const std::string& password = "secret") {
-    Account account;
-    account.domain = domain;
-    account.key = domain;
-    account.user = "user";
-    account.password = password;
-    return account;
-}
-
-class UpdateCycleWakeTest : public ::testing::Test {
+class UpdateCycleWakeTest : public UpdateCycleFixture {
   protected:
-    void SetUp() override {
-        SetLocalTimeSource(FixedTime);
-        Fresh();
-    }
-    void TearDown() override { SetLocalTimeSource(nullptr); }
-
-    // One IPv4 account, TLS 1.2 and the log on. Its first pass (with the update) takes 12 s,
-    // every later one, without a change, 6 s.
-    void Fresh() {
-        world = FakeUpdateWorld();
-        world.settings.ipServers = {{kIpServer}};
-        world.settings.tlsLevel = 12;
-        world.settings.log = true;
+    // ... and one IPv4 account. Its first pass (with the update) takes 12 s, every later one,
+    // without a change, 6 s.
+    void Fresh() override {
+        UpdateCycleFixture::Fresh();
         world.settings.accounts = {MakeAccount("a.example")};
-        world.ipServers[kIpServer] = "1.2.3.4";
-    }
-
-    void Run() {
-        RunUpdateWorker(world);
-        ASSERT_FALSE(world.overflow) << "the worker did not stop";
     }
 
     // Virtual seconds at which the passes began (each with its first account's check).
@@ -63,10 +37,6 @@ class UpdateCycleWakeTest : public ::testing::Test {
                 starts.push_back(world.eventTimes[i]);
         }
         return starts;
-    }
-
-    size_t Count(const std::string& event) const {
-        return static_cast<size_t>(std::count(world.events.begin(), world.events.end(), event));
     }
 
     size_t CountFrom(size_t index, const std::string& prefix) const {
@@ -82,8 +52,6 @@ class UpdateCycleWakeTest : public ::testing::Test {
             if (world.eventTimes[i] >= t) return i;
         return world.events.size();
     }
-
-    FakeUpdateWorld world;
 };
 
 TEST_F(UpdateCycleWakeTest, ReportsEndThePauseWithinTheirLimits) {

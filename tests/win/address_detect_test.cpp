@@ -155,31 +155,6 @@ TEST_F(AddressDetectTest, QueryIpServerCutShortByAStopLogsNoFailure) {
     CloseHandle(stop);
 }
 
-TEST_F(AddressDetectTest, ResolveNameGivesTheFirstAddressOfTheFamily) {
-    char out[kAddressTextSize] = "junk";
-    EXPECT_EQ(ResolveName(2, "127.0.0.1", out, nullptr), 0x0100007Fu);
-    EXPECT_STREQ(out, "127.0.0.1");
-    EXPECT_EQ(ResolveName(2, "localhost", out, nullptr), 0x0100007Fu);
-    EXPECT_STREQ(out, "127.0.0.1");
-    EXPECT_EQ(ResolveName(2, "127.0.0.1", nullptr, nullptr), 0x0100007Fu);
-
-    EXPECT_EQ(ResolveName(23, "::1", out, nullptr), 1u);
-    EXPECT_STREQ(out, "0000:0000:0000:0000:0000:0000:0000:0001");
-    uint8_t bytes[16] = {};
-    EXPECT_EQ(ResolveName(23, "2001:db8::2", nullptr, bytes), 1u);
-    EXPECT_EQ(bytes[0], 0x20);
-    EXPECT_EQ(bytes[1], 0x01);
-    EXPECT_EQ(bytes[15], 0x02);
-
-    // Only IPv4 addresses for an IPv6 lookup, and no such name.
-    std::strcpy(out, "junk");
-    EXPECT_EQ(ResolveName(23, "127.0.0.1", out, nullptr), kNoIpv4);
-    EXPECT_STREQ(out, "");
-    std::strcpy(out, "junk");
-    EXPECT_EQ(ResolveName(2, "", out, nullptr), kNoIpv4);
-    EXPECT_STREQ(out, "");
-}
-
 // The platform's own reading of an IPv6 text.
 int PlatformParseIpv6(const char* text, uint8_t bytes[16]) {
     sockaddr_in6 address;
