@@ -709,6 +709,8 @@ def wine_figures(args, work_root):
         while time.time() < deadline and len(passes()) < 2:
             time.sleep(1)
         ps = passes()
+        if not ps:
+            raise RuntimeError("service.exe sent nothing to the provider under Wine")
         time.sleep(max(0.0, ps[-1][-1]["received"] + PASS_TAIL - time.time()))
         sampler.take()
         if len(ps) >= 2:
@@ -853,8 +855,13 @@ WHY = {
     "rss_start_kib":
         "Resident memory is mostly the pages of the C and C++ runtimes the program maps.",
     "pass_cpu_ms":
-        "Each connection resolves the server's name on a thread of its own, so that a stop "
-        "request never waits for a resolver.",
+        "Both take a few milliseconds, and the figure moves from run to run on a shared "
+        "machine (see every run's figures below; ours has one such pass per run). A pass of "
+        "ours is about 95 system calls and 17 context switches (perf and strace in a trial): "
+        "some 30 waits of its paced pauses and a short-lived thread that resolves the "
+        "server's name, so that a stop never waits for a resolver; inadyn makes its two "
+        "queries in one burst. Fewer pauses while nobody watches the status would cut the "
+        "wake-ups.",
     "idle_ms_per_min":
         "Between passes the daemon waits on its stop signal, the status socket and the "
         "address reports of the kernel; every report of a changed address wakes it.",
@@ -1073,9 +1080,10 @@ def report(runs, size, wine, program, started, chart_path, doc_link):
         "last request of its first pass and at the end of the run.")
     out.append(
         "- CPU: %s, sampled every %.1f s. A pass without a change is a pass after the first "
-        "that sends no update, before the address change; its CPU is what the client used "
-        "from %d s before its first request to %d s after its last, less the idle rate over "
-        "that window. Between passes: the CPU from %d s after a pass's last request to %d s "
+        "that sends no update, before the address change (ours makes one per run, its pause "
+        "being 120 s; the peers three, of which the mean counts); its CPU is what the client "
+        "used from %d s before its first request to %d s after its last, less the idle rate "
+        "over that window. Between passes: the CPU from %d s after a pass's last request to %d s "
         "before the next pass, per minute." % (
             "a cgroup (v2) per client, with its threads and the programs it starts"
             if methods == ["cgroup"] else
