@@ -856,7 +856,8 @@ WHY = {
         "Resident memory is mostly the pages of the C and C++ runtimes the program maps.",
     "pass_cpu_ms":
         "Both take a few milliseconds, and the figure moves from run to run on a shared "
-        "machine (see every run's figures below; ours has one such pass per run). A pass of "
+        "machine (every run's figures are in docs/benchmark.md; ours has one such pass "
+        "per run). A pass of "
         "ours is about 95 system calls and 17 context switches (perf and strace in a trial): "
         "some 30 waits of its paced pauses and a short-lived thread that resolves the "
         "server's name, so that a stop never waits for a resolver; inadyn makes its two "
