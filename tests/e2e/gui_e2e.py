@@ -148,15 +148,16 @@ def update_answers(provider):
 
 # --- tests -----------------------------------------------------------------------------------
 
-def test_window_and_service(args):
-    """First start, then a second start that installs, starts, watches, stops and uninstalls
-    the service from the window, and closes it with the status pipe thread running."""
-    good, refused = "good.example.org", "refused.example.org"
-    d = Scene(args, codes="200,401", accounts=[
-        {"domain": good, "user": "demo user", "password": "p&ss"},
-        {"domain": refused, "user": "wrong", "password": "wrong"}])
+GOOD, REFUSED = "good.example.org", "refused.example.org"
+ACCOUNTS = [{"domain": GOOD, "user": "demo user", "password": "p&ss"},
+            {"domain": REFUSED, "user": "wrong", "password": "wrong"}]
+
+
+def test_first_start(args):
+    """The first start: the welcome notice, the date written, no pipe thread, buttons off."""
+    good, refused = GOOD, REFUSED
+    d = Scene(args, accounts=ACCOUNTS)
     try:
-        # First start: the welcome notice, the date written, no pipe thread, buttons off.
         check("[#install]" not in d.ini(), "prog.ini is not fresh", d.ini())
         d.start()
         w = d.wait(lambda w: w.found and w.dialog, 90, "welcome notice")
@@ -173,8 +174,17 @@ def test_window_and_service(args):
         d.answer("close")
         gone, ended = d.close_window()
         print("first start closed in %.1f s (exit after %.1f s)" % (gone, ended))
+    finally:
+        d.close()
 
-        # Second start: the pipe thread waits, only "Install Service" is enabled.
+
+def test_window_and_service(args):
+    """A later start that installs, starts, watches, stops and uninstalls the service from the
+    window, and closes it with the status pipe thread running."""
+    good, refused = GOOD, REFUSED
+    d = Scene(args, codes="200,401", accounts=ACCOUNTS, first_start=False)
+    try:
+        # A later start: the pipe thread waits, only "Install Service" is enabled.
         d.start()
         w = d.wait(lambda w: w.found and w.text(desk.LABEL4) == WAITING and
                    w.service_buttons() == (True, False, False, False), 60, "second start")
@@ -316,6 +326,7 @@ def test_adapters(args):
 
 
 TESTS = {
+    "first_start": test_first_start,
     "window_and_service": test_window_and_service,
     "adapters": test_adapters,
 }
