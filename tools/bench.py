@@ -42,7 +42,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
-PROVIDER = os.path.join(HERE, "local_provider.py")
+from vk_e2e import Failure, LocalProvider  # noqa: E402
+
 HOST = "provider.test"
 PUBLIC_V4 = "203.0.113.7"  # what the IP server reports
 IFACE, PEER = "veth0", "veth1"
@@ -265,31 +266,11 @@ def reset_address():
 
 # --- the provider --------------------------------------------------------------------------
 
-class Provider:
-    def __init__(self, work):
-        self.record = os.path.join(work, "provider.jsonl")
-        ready = os.path.join(work, "provider.json")
-        self.process = subprocess.Popen(
-            [sys.executable, PROVIDER, "--quiet", "--record", self.record, "--ready", ready,
-             "--address", PUBLIC_V4, "--update-host", "127.0.0.1,::1",
-             "--delay", str(ANSWER_DELAY_MS)])
-        deadline = time.time() + 30
-        while not os.path.exists(ready):
-            if time.time() > deadline or self.process.poll() is not None:
-                raise RuntimeError("the local provider did not start")
-            time.sleep(0.05)
-        with open(ready) as f:
-            self.ports = json.load(f)
-
-    def requests(self):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            return [json.loads(line) for line in f if line.strip()]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+def start_provider(work):
+    """The one local provider of a run: its IP server reports PUBLIC_V4, its update server
+    listens on both loopback addresses, every answer is held equally long."""
+    return LocalProvider(work, address=PUBLIC_V4, update_host="127.0.0.1,::1",
+                         delay_ms=ANSWER_DELAY_MS)
 
 
 def agent(entry):
@@ -503,7 +484,7 @@ def one_run(number, args, work_root):
     work = os.path.join(work_root, "run%d" % number)
     os.makedirs(work)
     reset_address()
-    provider = Provider(work)
+    provider = start_provider(work)
     commands = {
         "ours": ours_setup(work, args.program, provider.ports),
         "ddclient": ddclient_setup(work, provider.ports),
@@ -661,7 +642,7 @@ def wine_figures(args, work_root):
     shutil.copy(args.service_exe, install)
     key = os.path.join(install, "data", "key.crt")
     vk_install.write_key_file(key)
-    provider = Provider(work)
+    provider = start_provider(work)
     # The same two IPv4 accounts; the IPv6 one needs the adapter's Windows name, which Wine
     # makes up, so it is left out here.
     with open(os.path.join(install, "data", "prog.ini"), "w", newline="",
@@ -1159,7 +1140,7 @@ def main():
     if args.service_exe and args.wine_prefix:
         try:
             wine = wine_figures(args, work_root)
-        except (RuntimeError, subprocess.CalledProcessError, OSError) as e:
+        except (RuntimeError, Failure, subprocess.CalledProcessError, OSError) as e:
             log("the Wine figures failed: %s" % e)
     os.makedirs(args.out, exist_ok=True)
     chart_file = os.path.join(args.out, "benchmark.png")

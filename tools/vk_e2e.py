@@ -38,10 +38,11 @@ class LocalProvider:
     """The IP server and the update server (over TLS too, with tls) on ports of their own.
 
     codes: the update server's answers in turn; address: what the IP server reports;
-    update_host: the name the TLS certificate is made for."""
+    update_host: the name the TLS certificate is made for (or the addresses the update
+    server listens on); delay_ms: how long every answer is held."""
 
     def __init__(self, work, codes="200", tls=False, cert_dir=None, update_host=None,
-                 address=None):
+                 address=None, delay_ms=None):
         self.record = os.path.join(work, "provider.jsonl")
         ready = os.path.join(work, "provider.json")
         args = [sys.executable, PROVIDER, "--codes", codes, "--record", self.record,
@@ -52,6 +53,8 @@ class LocalProvider:
             args += ["--tls-port", "0", "--cert-dir", cert_dir or os.path.join(work, "cert")]
         if update_host:
             args += ["--update-host", update_host]
+        if delay_ms is not None:
+            args += ["--delay", str(delay_ms)]
         self.process = subprocess.Popen(args)
         check(wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None, 60)
               and self.process.poll() is None, "the local provider did not start")
